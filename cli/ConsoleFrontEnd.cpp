@@ -1,0 +1,79 @@
+#include "cli/ConsoleFrontEnd.h"
+
+#include <cstdio>
+
+namespace orv {
+
+namespace {
+
+constexpr int kBarWidth = 30;
+constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
+
+std::string Bar(const char* label, const TGaugeModel& gauge) {
+  const int percent = gauge.PercentDone();
+  const int filled = percent * kBarWidth / 100;
+  return std::string(label) + " [" + std::string(static_cast<size_t>(filled), '#') +
+         std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] " + std::to_string(percent) + "%";
+}
+
+}  // namespace
+
+ConsoleFrontEnd::ConsoleFrontEnd(RevisionStore& revisions, bool terminal)
+    : revisions_(revisions), terminal_(terminal) {}
+
+void ConsoleFrontEnd::ShowStatus(const std::string& text) {
+  status_ = text;
+  if (text.empty()) return;
+  ClearBars();
+  std::printf("%s\n", text.c_str());
+  if (text == "Update Failed") failed_ = true;
+  DrawBars(true);
+}
+
+void ConsoleFrontEnd::SetGaugeMax(int selector, std::int32_t maximum) {
+  if (selector == static_cast<int>(TGauge::File)) fileGauge_.SetMaxValue(maximum);
+  if (selector == static_cast<int>(TGauge::Total)) totalGauge_.SetMaxValue(maximum);
+  DrawBars(false);
+}
+
+void ConsoleFrontEnd::SetFileProgress(std::int32_t position) {
+  fileGauge_.SetProgress(position);
+  DrawBars(false);
+}
+
+void ConsoleFrontEnd::SetTotalProgress(std::int32_t position) {
+  totalGauge_.SetProgress(position);
+  DrawBars(false);
+}
+
+void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(revision); }
+
+void ConsoleFrontEnd::ShowButtons() {
+  ClearBars();
+  std::fflush(stdout);
+}
+
+void ConsoleFrontEnd::ReportFailure(const std::string& cause) {
+  failed_ = true;
+  ClearBars();
+  std::fprintf(stderr, "error: %s\n", cause.c_str());
+  DrawBars(true);
+}
+
+void ConsoleFrontEnd::DrawBars(bool force) {
+  if (!terminal_) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && now - lastDraw_ < kRedrawInterval) return;
+  lastDraw_ = now;
+  std::printf("\r\033[K%s  %s", Bar("File", fileGauge_).c_str(), Bar("Total", totalGauge_).c_str());
+  std::fflush(stdout);
+  barsShown_ = true;
+}
+
+void ConsoleFrontEnd::ClearBars() {
+  if (!barsShown_) return;
+  std::printf("\r\033[K");
+  barsShown_ = false;
+}
+
+}  // namespace orv

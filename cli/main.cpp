@@ -1,0 +1,79 @@
+// update-client: runs one update pass in a game folder from the command line.
+#include <CLI/CLI.hpp>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "BuildSettings.h"
+#include "cli/ConsoleFrontEnd.h"
+#include "engine/GetFilesThr.h"
+
+namespace {
+
+struct Options {
+  std::string gameFolder = ".";
+  std::string patchUrl = orv::settings::PatchUrl;
+  bool fullCheck = false;
+  bool backup = orv::settings::BackupSwitch == 1;
+};
+
+int RunOnePass(const Options& options) {
+  std::error_code error;
+  std::filesystem::current_path(options.gameFolder, error);
+  if (error) {
+    std::fprintf(stderr, "error: cannot enter the game folder \"%s\": %s\n", options.gameFolder.c_str(),
+                 error.message().c_str());
+    return 2;
+  }
+  orv::RevisionStore revisions(orv::settings::ProductTitle);
+  orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
+  auto pass = std::make_unique<orv::GFilesThread>(frontEnd);
+  pass->PatchUrl = options.patchUrl;
+  pass->FullCheck = options.fullCheck;
+  pass->BackupSwitch = options.backup ? 1 : 0;
+  pass->LastRevision = revisions.Read();
+  std::thread worker = orv::GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
+  frontEnd.queue().Serve();
+  worker.join();
+  return frontEnd.Failed() ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A file size limit must show as a failed write, not end the process.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  Options options;
+  CLI::App app{"Brings a game client folder up to date with the operator's patch server: downloads the "
+               "update list, checks every listed file's MD5 sum and fetches what is missing or differs.",
+               "update-client"};
+  app.add_option("-C,--game-folder", options.gameFolder, "The game client's folder")
+      ->capture_default_str()
+      ->check(CLI::ExistingDirectory);
+  app.add_option("-u,--patch-url", options.patchUrl, "Base URL of the patch server's tree")->capture_default_str();
+  app.add_flag("-f,--full-check", options.fullCheck,
+               "Check every file of the list, not only the critical ones (otherwise the others are checked only "
+               "when the list's revision is newer than the last one applied)");
+  app.add_flag("-b,--backup,!--no-backup", options.backup,
+               "Keep a copy of every replaced file under backup/ in the game folder")
+      ->capture_default_str();
+  app.footer("The last applied revision is kept in " +
+             orv::RevisionStore(orv::settings::ProductTitle).Location().string() +
+             " (shared with the launcher window).\n"
+             "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
+             "2 for a usage error.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& parseError) {
+    app.exit(parseError);
+    return 2;
+  }
+  return RunOnePass(options);
+}

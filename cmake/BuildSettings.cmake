@@ -1,0 +1,14 @@
+# The operator's build-time settings. Rebuild with -DORV_PRODUCT_TITLE=... etc.
+# to brand the updater for another server; the defaults point at the demo
+# patch server that scripts/run.sh serves on 127.0.0.1.
+set(ORV_PRODUCT_TITLE "OrvKestrin Dawnfall" CACHE STRING "Product title (window title, per-user store key)")
+set(ORV_SHORTCUT_NAME "" CACHE STRING "Desktop shortcut name; empty for none")
+set(ORV_NEWS_URL "http://127.0.0.1:8642/upd/news/index.html" CACHE STRING "News page URL")
+set(ORV_PATCH_URL "http://127.0.0.1:8642/upd/patch/" CACHE STRING "Patch base URL")
+set(ORV_GAME_EXECUTABLE "system\\\\orv.exe" CACHE STRING "Game executable, relative to the game folder")
+set(ORV_BACKUP_SWITCH 0 CACHE STRING "1 = keep a backup copy of every replaced file")
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
+               ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)
+add_library(build_settings INTERFACE)
+target_include_directories(build_settings INTERFACE ${CMAKE_BINARY_DIR}/generated)

@@ -1,0 +1,90 @@
+#pragma once
+// One update pass: fetch the update list, verify the game folder against it,
+// fetch and unpack what is missing or differs. Runs on its own worker thread
+// and reaches its front end only through handed-off window calls.
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/PassFrontEnd.h"
+#include "support/Stream.h"
+#include "support/platform/HttpClient.h"
+
+namespace orv {
+
+class TListFile;
+
+class GFilesThread {
+ public:
+  explicit GFilesThread(PassFrontEnd& frontEnd, HttpClient::Options httpOptions = {});
+  ~GFilesThread();
+  GFilesThread(const GFilesThread&) = delete;
+  GFilesThread& operator=(const GFilesThread&) = delete;
+
+  // Runs the pass on a new thread that owns it and frees it at the end;
+  // onFinished (if given) runs on that thread after the pass.
+  static std::thread Start(std::unique_ptr<GFilesThread> pass, std::function<void()> onFinished = {});
+
+  // The whole pass. Never throws: every failure ends as "Update Failed".
+  void Execute() noexcept;
+
+  // Parameters, set before the pass starts.
+  std::string PatchUrl;
+  bool FullCheck = false;
+  std::int32_t BackupSwitch = 0;
+  std::int32_t LastRevision = 0;
+
+  // Steps of the pass, public so each can be driven on its own.
+  bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress);
+  void ExtractFile(const std::string& packedFileName, const std::string& targetFileName);
+  void UnpackStream(TStream& input, TStream& output);
+  void CheckList(const std::vector<std::string>& lines);
+  void ProcessQueue();
+
+  const std::string& GameFolderPath() const { return GameFolder; }
+
+ private:
+  void RunPass();
+  bool ObtainList();
+  void ApplyList();
+  void PrepareBackupFolder();
+  void VerifyEntry(const std::string& line, const std::string& path);
+  void ProcessEntry(const std::string& line, bool& failed, bool& stop);
+  void BackUp(const std::string& path);
+  void EndWithFailure(const std::string& cause) noexcept;
+
+  // Local file name of a path of the list; refuses one that leads out of
+  // the game folder.
+  std::string LocalPath(const std::string& listPath) const;
+  std::string PackedUrl(const std::string& listPath) const;
+
+  // Window calls, each a blocking hand-off to the front end's thread.
+  void ShowStatus();
+  void SetGaugeMax();
+  void SetFileProgress();
+  void SetTotalProgress();
+  void StoreRevision();
+  void HideButtons();
+  void ShowButtons();
+  void ReportFailure(const std::string& cause);
+  void UnpackProgress(TStream& sender);
+
+  PassFrontEnd& frontEnd_;
+  HttpClient http_;
+  std::string lastDownloadError_;
+  std::filesystem::path canonicalGameFolder_;
+
+  std::int32_t ProgressValue = 0;
+  std::string StatusText;
+  std::vector<std::string> DownloadQueue;
+  int GaugeSelector = 0;
+  std::string SelfEntry;
+  std::string GameFolder;
+  TStream* SourceStream = nullptr;
+};
+
+}  // namespace orv

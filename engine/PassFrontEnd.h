@@ -1,0 +1,34 @@
+#pragma once
+// What an update pass needs from whoever shows it: the window, the command
+// line or a test. Every call except Synchronize runs on the front end's own
+// thread, handed there by Synchronize while the pass waits.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orv {
+
+enum class TGauge : int { File = 0, Total = 1 };
+
+class PassFrontEnd {
+ public:
+  virtual ~PassFrontEnd() = default;
+
+  // Called on the worker: runs call on the front end's thread and returns
+  // when it has finished; an exception thrown by call is thrown again here.
+  virtual void Synchronize(const std::function<void()>& call) = 0;
+
+  virtual void ShowStatus(const std::string& text) = 0;
+  // selector 0: file gauge, 1: total gauge, any other value: no gauge.
+  virtual void SetGaugeMax(int selector, std::int32_t maximum) = 0;
+  virtual void SetFileProgress(std::int32_t position) = 0;
+  virtual void SetTotalProgress(std::int32_t position) = 0;
+  virtual void StoreRevision(std::int32_t revision) = 0;
+  virtual void HideButtons() = 0;
+  virtual void ShowButtons() = 0;
+  // Why the pass failed, in words a player can act on. May come several
+  // times in one pass (one per failed file), always before ShowButtons.
+  virtual void ReportFailure(const std::string& cause) = 0;
+};
+
+}  // namespace orv

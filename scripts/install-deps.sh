@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Brings a Debian 12 machine everything the project needs to build, test,
+# benchmark and run. Quiet and quick when all of it is already installed.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config
+  libbz2-dev bzip2 libcurl4-openssl-dev curl libcli11-dev
+  qt6-base-dev qt6-webengine-dev libgl-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nginx-light xvfb xauth openssl
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  if command -v sudo >/dev/null; then sudo=sudo; else
+    echo "Missing packages: ${missing[*]}; run this script as root to install them." >&2
+    exit 1
+  fi
+else
+  sudo=
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq >/dev/null
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# The distribution's nginx service is not used; tests start their own.
+if command -v systemctl >/dev/null; then $sudo systemctl disable --now nginx >/dev/null 2>&1 || true; fi
+pkill -x nginx 2>/dev/null || true

@@ -1,0 +1,23 @@
+#pragma once
+// The error classes every layer raises. Messages are meant for players and
+// operators: they say what failed and on which file.
+#include <stdexcept>
+#include <string>
+
+namespace orv {
+
+class Exception : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A file or folder could not be opened, read, written or created.
+class EInOutError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Builds "<what> "<path>": <strerror(errnum)>".
+std::string DescribeSystemError(const std::string& what, const std::string& path, int errnum);
+
+}  // namespace orv

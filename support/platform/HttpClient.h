@@ -1,0 +1,50 @@
+#pragma once
+// The HTTP layer: plain GET requests for the update pass, one reused
+// connection for a whole pass. Nothing of the transport leaks out.
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace orv {
+
+class HttpClient {
+ public:
+  struct Options {
+    std::string userAgent = "OrvClientUpdater";
+    long connectTimeoutSeconds = 30;
+    // A transfer that moves less than one byte per second for this long is cut.
+    long stallTimeoutSeconds = 60;
+  };
+
+  enum class Outcome {
+    NotOpened,    // no answer from the server: unreachable, refused, unresolved
+    Complete,     // the whole body arrived
+    Interrupted,  // an answer came, then the transfer broke off or stalled
+  };
+
+  using OpenedHandler = std::function<void()>;
+  using BodyHandler = std::function<void(const char* data, std::size_t size)>;
+
+  HttpClient();
+  explicit HttpClient(Options options);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
+
+  // Fetches url. onOpened runs once, when the server has answered and before
+  // any body byte; onBody receives the body as it arrives. The HTTP status is
+  // not judged: an error page is a body like any other. An exception thrown
+  // by a handler aborts the transfer and is rethrown here.
+  Outcome Get(const std::string& url, const OpenedHandler& onOpened, const BodyHandler& onBody);
+
+  // The transport's explanation of the last NotOpened or Interrupted outcome.
+  const std::string& LastError() const { return lastError_; }
+
+ private:
+  struct Handle;
+  std::unique_ptr<Handle> handle_;
+  std::string lastError_;
+};
+
+}  // namespace orv

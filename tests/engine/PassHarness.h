@@ -1,0 +1,62 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/GetFilesThr.h"
+#include "engine/PassFrontEnd.h"
+#include "support/CallQueue.h"
+
+namespace orv::test {
+
+// What a front end saw of one pass.
+struct PassRecord {
+  std::vector<std::string> calls;
+  std::vector<std::string> statuses;  // every ShowStatus text, in order
+  std::vector<std::string> failures;
+  std::int32_t storedRevision = -100;  // -100: StoreRevision never came
+};
+
+// A front end that records every window call, in order, as text such as
+// "ShowStatus Checking files" or "SetGaugeMax 1 4"; the calls run on the
+// test's thread, handed there as the window's would be.
+class RecordingFrontEnd : public PassFrontEnd {
+ public:
+  void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
+  void ShowStatus(const std::string& text) override;
+  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetFileProgress(std::int32_t position) override;
+  void SetTotalProgress(std::int32_t position) override;
+  void StoreRevision(std::int32_t revision) override;
+  void HideButtons() override { Record("HideButtons"); }
+  void ShowButtons() override { Record("ShowButtons"); }
+  void ReportFailure(const std::string& cause) override;
+
+  CallQueue& queue() { return queue_; }
+
+  PassRecord record;
+  // When set, the call whose record starts with this text throws.
+  std::string throwOn;
+
+ private:
+  void Record(const std::string& call);
+  CallQueue queue_;
+};
+
+struct PassSettings {
+  std::string patchUrl;
+  bool fullCheck = false;
+  std::int32_t backupSwitch = 0;
+  std::int32_t lastRevision = -1;
+  long stallTimeoutSeconds = 60;
+};
+
+// Runs one whole pass with the game folder as the current directory, on a
+// worker thread, and serves its window calls until it ends.
+void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolder, const PassSettings& settings);
+
+// The final status: the last ShowStatus text.
+std::string FinalStatus(const PassRecord& record);
+
+}  // namespace orv::test

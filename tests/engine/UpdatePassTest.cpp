@@ -1,0 +1,300 @@
+// Whole update passes against a real nginx on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "PassHarness.h"
+#include "fixtures/NginxServer.h"
+#include "fixtures/PatchTree.h"
+#include "fixtures/TempDir.h"
+#include "support/platform/FileLock.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class UpdatePassTest : public ::testing::Test {
+ protected:
+  void SetUp() override { tree.SetSetting("Rev", "5"), tree.SetSetting("ModHosts", "0"); }
+
+  // Starts the server lazily so a test can add misbehaving locations first.
+  NginxServer& Server(const std::string& extra = "") {
+    if (!server) server = std::make_unique<NginxServer>(served.path(), extra);
+    return *server;
+  }
+  std::string PatchUrl() { return Server().Url("upd/patch/"); }
+
+  PassRecord Run(PassSettings settings = {}) {
+    tree.Publish();
+    if (settings.patchUrl.empty()) settings.patchUrl = PatchUrl();
+    RecordingFrontEnd frontEnd;
+    RunPass(frontEnd, game.path(), settings);
+    return frontEnd.record;
+  }
+  std::string Game(const std::string& path) { return ReadFileBytes(game / path); }
+  bool Fetched(const PassRecord& pass, const std::string& path) {
+    const auto& s = pass.statuses;
+    return std::find(s.begin(), s.end(), "Downloading " + path) != s.end();
+  }
+
+  TempDir served;
+  TempDir game;
+  PatchTree tree{served.path()};
+  std::unique_ptr<NginxServer> server;
+};
+
+TEST_F(UpdatePassTest, FetchesMissingAndChangedFilesAndLeavesCurrentOnesAlone) {
+  tree.AddFile("files_critical", "current.dat", "same");
+  tree.AddFile("files_critical", "changed.dat", "new content");
+  tree.AddFile("files_critical", "system\\core.dll", "core");
+  tree.AddLine("files_critical", "upper2.dat|D41D8CD98F00B204E9800998ECF8427E|10");
+  WriteFileBytes(game / "current.dat", "same");
+  WriteFileBytes(game / "changed.dat", "old content");
+  WriteFileBytes(game / "upper2.dat", "");
+  WriteFileBytes(tree.PackedFile("upper2.dat"), Bzip2Pack(""));
+  const auto before = fs::last_write_time(game / "current.dat");
+
+  const PassRecord pass = Run();
+
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_TRUE(pass.failures.empty());
+  EXPECT_EQ(Game("changed.dat"), "new content");
+  EXPECT_EQ(Game("system/core.dll"), "core");
+  EXPECT_EQ(Game("current.dat"), "same");
+  EXPECT_EQ(fs::last_write_time(game / "current.dat"), before);
+  EXPECT_FALSE(Fetched(pass, "current.dat"));
+  // An upper-case digest never matches, so that file is fetched every time.
+  EXPECT_TRUE(Fetched(pass, "upper2.dat"));
+  for (const char* leftover : {"files.lst", "files.lst.bz2", "changed.dat.bz2", "changed.dat.part"})
+    EXPECT_FALSE(fs::exists(game / leftover)) << leftover;
+  EXPECT_EQ(pass.storedRevision, 5);
+}
+
+TEST_F(UpdatePassTest, WindowCallsComeInTheOrderOfThePass) {
+  const std::string line = tree.AddFile("files_critical", "a.dat", "abc");
+  const std::string packedSize = line.substr(line.rfind('|') + 1);
+  PassSettings settings;
+  settings.lastRevision = 5;
+  const PassRecord pass = Run(settings);
+
+  const std::vector<std::string>& calls = pass.calls;
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "HideButtons");
+  EXPECT_EQ(calls[1], "ShowStatus Downloading updates list");
+  const std::vector<std::string> checking = {"ShowStatus Checking files", "SetGaugeMax 1 0", "SetTotalProgress 0",
+                                             "ShowStatus Checking a.dat", "SetTotalProgress 0", "ShowStatus ",
+                                             "SetGaugeMax 1 1", "ShowStatus Downloading a.dat",
+                                             "SetGaugeMax 0 " + packedSize};
+  auto start = std::search(calls.begin(), calls.end(), checking.begin(), checking.end());
+  ASSERT_NE(start, calls.end()) << "verification and queue start out of order";
+  const std::vector<std::string> tail = {"SetFileProgress 0", "SetTotalProgress 1", "SetTotalProgress 0",
+                                         "ShowStatus All the files have been updated", "ShowButtons"};
+  EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), calls.rbegin())) << "end of pass out of order";
+  // Rev equal to the last revision: nothing stored.
+  EXPECT_EQ(pass.storedRevision, -100);
+}
+
+TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheListIsNewerOrAFullCheckIsAsked) {
+  tree.AddFile("files_normal", "normal.dat", "n");
+  struct Case {
+    std::int32_t lastRevision;
+    bool fullCheck;
+    bool verified;
+    std::int32_t stored;
+  };
+  for (const Case c : {Case{-1, false, true, 5}, Case{4, false, true, 5}, Case{5, false, false, -100},
+                       Case{6, false, false, -100}, Case{5, true, true, -100}}) {
+    fs::remove(game / "normal.dat");
+    PassSettings settings;
+    settings.lastRevision = c.lastRevision;
+    settings.fullCheck = c.fullCheck;
+    const PassRecord pass = Run(settings);
+    SCOPED_TRACE("last revision " + std::to_string(c.lastRevision) + (c.fullCheck ? " full check" : ""));
+    EXPECT_EQ(fs::exists(game / "normal.dat"), c.verified);
+    EXPECT_EQ(FinalStatus(pass), c.verified ? "All the files have been updated" : "");
+    EXPECT_EQ(pass.storedRevision, c.stored);
+  }
+}
+
+TEST_F(UpdatePassTest, BackupKeepsTheReplacedFileOnlyWhenSwitchedOn) {
+  tree.AddFile("files_normal", "data\\x.dat", "new");
+  tree.AddFile("files_normal", "fresh.dat", "fresh");
+  for (const std::int32_t backup : {0, 1}) {
+    WriteFileBytes(game / "data/x.dat", "old");
+    fs::remove(game / "fresh.dat");
+    PassSettings settings;
+    settings.backupSwitch = backup;
+    const PassRecord pass = Run(settings);
+    EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+    EXPECT_EQ(Game("data/x.dat"), "new");
+    EXPECT_EQ(fs::exists(game / "backup/data/x.dat"), backup == 1);
+    if (backup == 1) {
+      EXPECT_EQ(Game("backup/data/x.dat"), "old");
+    }
+    EXPECT_FALSE(fs::exists(game / "backup/fresh.dat")) << "a new file has nothing to back up";
+  }
+}
+
+TEST_F(UpdatePassTest, PatchUrlWithoutTrailingSlashFetchesTheSameTree) {
+  tree.AddFile("files_critical", "a.dat", "a");
+  PassSettings settings;
+  settings.patchUrl = Server().Url("upd/patch");
+  const PassRecord pass = Run(settings);
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_EQ(Game("a.dat"), "a");
+}
+
+TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehind) {
+  Server("location = /gone/files.lst.bz2 { return 444; }");
+  WriteFileBytes(game / "files.lst", "left by an earlier pass");
+  for (const std::string& url : {Server().Url("missing/"), Server().Url("gone/")}) {
+    PassSettings settings;
+    settings.patchUrl = url;
+    const PassRecord pass = Run(settings);
+    SCOPED_TRACE(url);
+    EXPECT_EQ(FinalStatus(pass), "Update Failed");
+    EXPECT_EQ(pass.calls.back(), "ShowButtons");
+    ASSERT_EQ(pass.failures.size(), 1u);
+    EXPECT_NE(pass.failures[0].find("update list"), std::string::npos);
+    EXPECT_FALSE(fs::exists(game / "files.lst"));
+    EXPECT_FALSE(fs::exists(game / "files.lst.bz2"));
+  }
+}
+
+TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
+  PassSettings settings;
+  settings.patchUrl = "http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/";
+  const PassRecord pass = Run(settings);
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  // Only the pass's own lock file: no list, no packed file.
+  for (const auto& entry : fs::directory_iterator(game.path())) EXPECT_EQ(entry.path().filename(), "updater.lock");
+}
+
+TEST_F(UpdatePassTest, FailedDownloadStopsTheQueueWhileFailedUnpackingLetsItGoOn) {
+  for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"}) tree.AddFile("files_critical", name, name);
+  Server("location = /upd/patch/3.dat.bz2 { return 444; }");
+  const PassRecord refused = Run();
+  EXPECT_EQ(FinalStatus(refused), "Update Failed");
+  EXPECT_TRUE(Fetched(refused, "3.dat"));
+  EXPECT_FALSE(Fetched(refused, "4.dat"));
+  EXPECT_FALSE(fs::exists(game / "4.dat"));
+  EXPECT_FALSE(fs::exists(game / "3.dat.bz2"));
+  ASSERT_EQ(refused.failures.size(), 1u);
+  EXPECT_NE(refused.failures[0].find("3.dat.bz2"), std::string::npos);
+}
+
+TEST_F(UpdatePassTest, ErrorPageDamagedOrTruncatedPackedFileFailsItsEntryOnlyAndKeepsTheOldFile) {
+  const std::string big(300000, 'x');
+  for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"}) tree.AddFile("files_critical", name, big + name);
+  fs::remove(tree.PackedFile("2.dat"));                           // 404 page
+  WriteFileBytes(tree.PackedFile("3.dat"), "<html>not bzip2</html>");  // not bzip2
+  const std::string packed = ReadFileBytes(tree.PackedFile("4.dat"));
+  WriteFileBytes(tree.PackedFile("4.dat"), packed.substr(0, packed.size() / 2));  // cut short
+  for (const char* name : {"2.dat", "3.dat", "4.dat"}) WriteFileBytes(game / name, "old");
+
+  const PassRecord pass = Run();
+
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  EXPECT_EQ(pass.failures.size(), 3u);
+  for (const char* name : {"2.dat", "3.dat", "4.dat"}) {
+    EXPECT_EQ(Game(name), "old") << name;
+    EXPECT_FALSE(fs::exists(game / (std::string(name) + ".bz2"))) << name;
+    EXPECT_FALSE(fs::exists(game / (std::string(name) + ".part"))) << name;
+  }
+  EXPECT_EQ(Game("5.dat"), big + "5.dat");
+  EXPECT_EQ(pass.storedRevision, 5) << "a newer list is stored even when a file failed";
+}
+
+TEST_F(UpdatePassTest, EntriesLeadingOutOfTheGameFolderAreRefused) {
+  TempDir outside;
+  fs::create_directory_symlink(outside.path(), game / "link");
+  for (const std::string& path : {std::string("..\\evil.dat"), std::string("/etc/evil.dat"),
+                                  std::string("C:\\evil.dat"), std::string("link\\evil.dat")}) {
+    tree = PatchTree(served.path());
+    SetUp();
+    tree.AddLine("files_critical", path + "|" + Md5Of("evil") + "|10");
+    const PassRecord pass = Run();
+    SCOPED_TRACE(path);
+    EXPECT_EQ(FinalStatus(pass), "Update Failed");
+    ASSERT_EQ(pass.failures.size(), 1u);
+    EXPECT_NE(pass.failures[0].find(path), std::string::npos);
+    EXPECT_FALSE(Fetched(pass, path));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(pass.calls.back(), "ShowButtons");
+  }
+}
+
+TEST_F(UpdatePassTest, ErrorsThatWouldEndThePassSilentlyEndItAsFailedWithACause) {
+  struct Case {
+    std::string name;
+    std::string rev;
+    std::string line;
+    std::string throwOn;
+  };
+  const std::vector<Case> cases = {
+      {"Rev not a number", "five", "", ""},
+      {"short entry line", "5", "only|two", ""},
+      {"size not a number", "5", "x.dat|" + Md5Of("x") + "|big", ""},
+      {"negative size", "5", "x.dat|" + Md5Of("x") + "|-3", ""},
+      {"window call raises", "5", "", "ShowStatus Checking files"},
+  };
+  tree.AddFile("files_critical", "ok.dat", "ok");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tree = PatchTree(served.path());
+    tree.SetSetting("Rev", c.rev);
+    tree.SetSetting("ModHosts", "0");
+    tree.AddFile("files_critical", "ok.dat", "ok");
+    if (!c.line.empty()) tree.AddLine("files_critical", c.line);
+    tree.Publish();
+    RecordingFrontEnd frontEnd;
+    frontEnd.throwOn = c.throwOn;
+    PassSettings settings;
+    settings.patchUrl = PatchUrl();
+    RunPass(frontEnd, game.path(), settings);
+    const PassRecord& pass = frontEnd.record;
+    EXPECT_EQ(FinalStatus(pass), "Update Failed");
+    EXPECT_EQ(pass.failures.size(), 1u);
+    EXPECT_EQ(pass.calls.back(), "ShowButtons");
+    EXPECT_EQ(pass.storedRevision, -100);
+  }
+}
+
+TEST_F(UpdatePassTest, SecondPassOnTheSameFolderIsRefused) {
+  tree.AddFile("files_critical", "a.dat", "a");
+  const auto held = FileLock::TryAcquire(game / "updater.lock");
+  ASSERT_TRUE(held);
+  const PassRecord pass = Run();
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("Another update is already running"), std::string::npos);
+  EXPECT_FALSE(fs::exists(game / "a.dat"));
+}
+
+TEST_F(UpdatePassTest, FileGaugeFollowsTheBytesOfADownloadInBlocksOfOneKilobyte) {
+  std::string content(200000, '\0');
+  for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7919) % 251);
+  const std::string line = tree.AddFile("files_critical", "big.dat", content);
+  const int packed = std::stoi(line.substr(line.rfind('|') + 1));
+  const PassRecord pass = Run();
+  ASSERT_EQ(Game("big.dat"), content);
+  const auto start = std::find(pass.calls.begin(), pass.calls.end(), "ShowStatus Downloading big.dat");
+  ASSERT_NE(start, pass.calls.end());
+  int previous = 0, steps = 0;
+  for (auto it = start; it != pass.calls.end() && *it != "ShowStatus Extracting big.dat"; ++it) {
+    if (it->rfind("SetFileProgress ", 0) != 0) continue;
+    const int position = std::stoi(it->substr(16));
+    if (position == 0) break;
+    EXPECT_GT(position, previous);
+    EXPECT_LE(position - previous, 1024);
+    previous = position;
+    ++steps;
+  }
+  EXPECT_EQ(previous, packed);
+  EXPECT_GE(steps, packed / 1024);
+}
+
+}  // namespace
+}  // namespace orv::test
