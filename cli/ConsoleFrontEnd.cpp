@@ -50,6 +50,8 @@ void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(re
 
 void ConsoleFrontEnd::ShowButtons() {
   ClearBars();
+  // The pass ends with an empty status when nothing needed fetching.
+  if (status_.empty() && !failed_) std::printf("Everything is up to date\n");
   std::fflush(stdout);
 }
 

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test three times:
+# a normal build, an AddressSanitizer+UndefinedBehaviorSanitizer build, and a
+# ThreadSanitizer build for the worker/front-end hand-off.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+run_ctest() {
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$jobs" "$@"
+}
+
+echo "== build and test"
+scripts/build.sh build
+run_ctest build
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+scripts/build.sh build-asan -DORV_SANITIZE=address -DORV_BUILD_BENCH=OFF
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
+
+echo "== ThreadSanitizer (engine: the pass and its hand-off to the front end)"
+scripts/build.sh build-tsan -DORV_SANITIZE=thread -DORV_BUILD_BENCH=OFF
+# TSan needs a fixed address layout on kernels with wide mmap randomisation.
+TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure \
+  --timeout 300 -j "$jobs" -L engine
+
+echo "All tests passed."
