@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
@@ -18,10 +19,23 @@ struct Options {
   std::string patchUrl = orv::settings::PatchUrl;
   bool fullCheck = false;
   bool backup = orv::settings::BackupSwitch == 1;
+  std::string hostsFile;
 };
+
+// How the updater's new version is started after a self-update: as this
+// one was, with the folder made absolute since it starts from there.
+std::vector<std::string> RestartArguments(const Options& options) {
+  std::vector<std::string> arguments = {"--game-folder", std::filesystem::current_path().string(), "--patch-url",
+                                        options.patchUrl, options.backup ? "--backup" : "--no-backup"};
+  if (options.fullCheck) arguments.push_back("--full-check");
+  if (!options.hostsFile.empty()) arguments.insert(arguments.end(), {"--hosts-file", options.hostsFile});
+  return arguments;
+}
 
 int RunOnePass(const Options& options) {
   std::error_code error;
+  Options given = options;
+  if (!given.hostsFile.empty()) given.hostsFile = std::filesystem::absolute(given.hostsFile).string();
   std::filesystem::current_path(options.gameFolder, error);
   if (error) {
     std::fprintf(stderr, "error: cannot enter the game folder \"%s\": %s\n", options.gameFolder.c_str(),
@@ -35,6 +49,8 @@ int RunOnePass(const Options& options) {
   pass->FullCheck = options.fullCheck;
   pass->BackupSwitch = options.backup ? 1 : 0;
   pass->LastRevision = revisions.Read();
+  pass->HostsPath = given.hostsFile;
+  pass->RestartArguments = RestartArguments(given);
   std::thread worker = orv::GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
   frontEnd.queue().Serve();
   worker.join();
@@ -62,6 +78,8 @@ int main(int argc, char** argv) {
   app.add_flag("-b,--backup,!--no-backup", options.backup,
                "Keep a copy of every replaced file under backup/ in the game folder")
       ->capture_default_str();
+  app.add_option("--hosts-file", options.hostsFile,
+                 "The hosts file to add the list's host mappings to (default: the system's, /etc/hosts)");
   app.footer("The last applied revision is kept in " +
              orv::RevisionStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"

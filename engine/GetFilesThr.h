@@ -37,6 +37,11 @@ class GFilesThread {
   bool FullCheck = false;
   std::int32_t BackupSwitch = 0;
   std::int32_t LastRevision = 0;
+  // Given to the updater's new version when it is started after a
+  // self-update, so that it runs as this one was asked to.
+  std::vector<std::string> RestartArguments;
+  // The hosts file to patch; empty for the system's own.
+  std::string HostsPath;
 
   // Steps of the pass, public so each can be driven on its own.
   bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress);
@@ -44,6 +49,8 @@ class GFilesThread {
   void UnpackStream(TStream& input, TStream& output);
   void CheckList(const std::vector<std::string>& lines);
   void ProcessQueue();
+  void CheckSelf(const std::string& entry);
+  void PatchHosts(const std::vector<std::string>& entries);
 
   const std::string& GameFolderPath() const { return GameFolder; }
 

@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/install-deps.sh
-scripts/build.sh build -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
+scripts/build.sh build-run -DORV_BUILD_TESTS=OFF -DORV_BUILD_BENCH=OFF
 
 demo=$root/demo
 port=8642
@@ -26,7 +26,7 @@ nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 trap 'kill "$(cat "$demo/nginx/nginx.pid")" 2>/dev/null || true' EXIT
 
 export XDG_CONFIG_HOME=$demo/config   # keeps the demo's stored revision apart from yours
-updater=$root/build/cli/update-client
+updater=$root/build-run/cli/update-client
 echo "== first pass: an empty game folder"
 "$updater" --game-folder "$demo/game" --patch-url "http://127.0.0.1:$port/upd/patch/"
 echo "== second pass: everything is current"

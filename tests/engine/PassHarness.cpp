@@ -47,6 +47,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->FullCheck = settings.fullCheck;
   pass->BackupSwitch = settings.backupSwitch;
   pass->LastRevision = settings.lastRevision;
+  pass->HostsPath = settings.hostsPath;
   std::thread worker = GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
   frontEnd.queue().Serve();
   worker.join();

@@ -4,8 +4,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
 #include "engine/GetFilesThr.h"
 #include "engine/PassFrontEnd.h"
+#include "fixtures/NginxServer.h"
+#include "fixtures/PatchTree.h"
+#include "fixtures/TempDir.h"
 #include "support/CallQueue.h"
 
 namespace orv::test {
@@ -50,6 +58,7 @@ struct PassSettings {
   std::int32_t backupSwitch = 0;
   std::int32_t lastRevision = -1;
   long stallTimeoutSeconds = 60;
+  std::string hostsPath;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a
@@ -58,5 +67,39 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
 
 // The final status: the last ShowStatus text.
 std::string FinalStatus(const PassRecord& record);
+
+// A game folder, a patch tree and the nginx that serves it.
+class PassTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.SetSetting("Rev", "5");
+    tree.SetSetting("ModHosts", "0");
+  }
+
+  // Starts the server lazily so a test can add misbehaving locations first.
+  NginxServer& Server(const std::string& extra = "") {
+    if (!server) server = std::make_unique<NginxServer>(served.path(), extra);
+    return *server;
+  }
+  std::string PatchUrl() { return Server().Url("upd/patch/"); }
+
+  PassRecord Run(PassSettings settings = {}) {
+    tree.Publish();
+    if (settings.patchUrl.empty()) settings.patchUrl = PatchUrl();
+    RecordingFrontEnd frontEnd;
+    RunPass(frontEnd, game.path(), settings);
+    return frontEnd.record;
+  }
+  std::string Game(const std::string& path) { return ReadFileBytes(game / path); }
+  static bool Shown(const PassRecord& pass, const std::string& status) {
+    return std::find(pass.statuses.begin(), pass.statuses.end(), status) != pass.statuses.end();
+  }
+  static bool Fetched(const PassRecord& pass, const std::string& path) { return Shown(pass, "Downloading " + path); }
+
+  TempDir served;
+  TempDir game;
+  PatchTree tree{served.path()};
+  std::unique_ptr<NginxServer> server;
+};
 
 }  // namespace orv::test

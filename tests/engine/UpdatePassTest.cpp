@@ -15,35 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class UpdatePassTest : public ::testing::Test {
- protected:
-  void SetUp() override { tree.SetSetting("Rev", "5"), tree.SetSetting("ModHosts", "0"); }
-
-  // Starts the server lazily so a test can add misbehaving locations first.
-  NginxServer& Server(const std::string& extra = "") {
-    if (!server) server = std::make_unique<NginxServer>(served.path(), extra);
-    return *server;
-  }
-  std::string PatchUrl() { return Server().Url("upd/patch/"); }
-
-  PassRecord Run(PassSettings settings = {}) {
-    tree.Publish();
-    if (settings.patchUrl.empty()) settings.patchUrl = PatchUrl();
-    RecordingFrontEnd frontEnd;
-    RunPass(frontEnd, game.path(), settings);
-    return frontEnd.record;
-  }
-  std::string Game(const std::string& path) { return ReadFileBytes(game / path); }
-  bool Fetched(const PassRecord& pass, const std::string& path) {
-    const auto& s = pass.statuses;
-    return std::find(s.begin(), s.end(), "Downloading " + path) != s.end();
-  }
-
-  TempDir served;
-  TempDir game;
-  PatchTree tree{served.path()};
-  std::unique_ptr<NginxServer> server;
-};
+using UpdatePassTest = PassTest;
 
 TEST_F(UpdatePassTest, FetchesMissingAndChangedFilesAndLeavesCurrentOnesAlone) {
   tree.AddFile("files_critical", "current.dat", "same");

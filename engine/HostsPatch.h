@@ -1,0 +1,21 @@
+#pragma once
+// The decision part of hosts-file patching: which lines to comment out and
+// which mappings to add, kept apart from the file so it can be judged alone.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orv {
+
+inline constexpr const char* kHostsBlockStart = "#-------- Added by OrvUpdater --------";
+inline constexpr const char* kHostsBlockEnd = "#-----------------";
+
+// lines: the hosts file's lines, trimmed; entries: "address|host" lines of
+// the update list. Returns the whole new file as lines, with every active
+// line that names a listed host without its address commented out and a
+// marked block of the missing mappings at the end; nothing when every
+// mapping is present. Raises when an entry lacks an address or a host.
+std::optional<std::vector<std::string>> PatchHostsLines(std::vector<std::string> lines,
+                                                        const std::vector<std::string>& entries);
+
+}  // namespace orv

@@ -1,0 +1,62 @@
+#pragma once
+// Free-standing text and file helpers that know nothing of the update pass:
+// splitting list lines into fields, searching and replacing text, removing a
+// folder tree, starting a program from its own folder, and writing the
+// self-update script. Texts are 8-bit strings; positions are 1-based.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// The fields of one line, counted from its right-hand end: index 0 is the
+// rightmost field.
+using TFieldList = std::vector<std::string>;
+
+// Cuts text at every character of delimiters, working from the right, and
+// returns the non-empty fields in reverse order of the text ("a|b|c" gives
+// c, b, a; "a||b|" gives b, a; "" and "|||" give none). A NUL character is
+// never a delimiter, even when delimiters holds one.
+TFieldList SplitFields(std::string_view text, std::string_view delimiters);
+
+// Boyer-Moore-Horspool search over bytes, case-sensitive: the 1-based
+// position of the leftmost occurrence of pattern that begins at or after
+// start, or 0 when there is none. An empty pattern is found nowhere (0); a
+// start below 1 counts as 1. Only the first INT_MAX bytes of text are
+// searched, so every position fits the result.
+int FindText(int start, std::string_view text, std::string_view pattern);
+
+// Replaces every occurrence of oldText, left to right and without overlap;
+// inserted text is not searched again. An empty oldText occurs nowhere.
+std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText);
+
+// Deletes the folder with everything in it, for good and without questions.
+// Does nothing when the path names no folder (missing, or a plain file).
+// Symbolic links are removed themselves and never followed, also when the
+// path itself is a link to a folder. Reports nothing and never throws; what
+// cannot be deleted stays.
+void RemoveDirTree(const std::filesystem::path& folder) noexcept;
+
+// Makes the path's folder part (everything up to and including the last
+// "\", "/" or ":") the process's current directory and starts the program
+// there, detached: it outlives this process and is never its child. The
+// program gets the path as given as its name, except that backslashes become
+// "/" where "\" is no folder separator; a relative path is looked up from the
+// current directory as it was before the call (the folder the launcher runs
+// in). Raises EInOutError naming the folder when it cannot be made the
+// current directory, also when the path has no folder part; nothing is
+// started then. A program that cannot be started is not reported. The
+// current directory stays changed.
+void StartProgram(const std::string& path);
+
+// Writes the self-update script Update.bat into the current directory D,
+// replacing any file of that name, every line ending in CR LF:
+//   @echo off / taskkill /IM <name> /F / ping 127.0.0.1 -n 3 > nul /
+//   [del "D\files.lst" / del "D\<name>" / rename <name>.New <name>] /
+//   start <name> / del "Update.bat"
+// The bracketed lines only when D/<name>.New exists. Raises EInOutError
+// when the script cannot be created or written.
+void WriteUpdateBatch(const std::string& name);
+
+}  // namespace orv

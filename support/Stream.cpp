@@ -1,0 +1,229 @@
+#include "support/Stream.h"
+
+#include <cerrno>
+#include <string>
+
+#ifdef _WIN32
+// Windows: the C runtime's descriptor layer. Not built on the Linux machines;
+// kept so the port is a compile away rather than a rewrite.
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace orv {
+
+namespace {
+
+// The handful of descriptor operations the file stream needs, one place per
+// platform. Each answers like its POSIX namesake: -1 and errno on failure.
+#ifdef _WIN32
+
+int OsOpen(const std::filesystem::path& path, TFileMode mode) {
+  int fd = -1;
+  errno_t err;
+  if (mode == TFileMode::fmCreate) {
+    err = _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                    _SH_DENYWR, _S_IREAD | _S_IWRITE);
+  } else {
+    // Others may read the file but not write it while it is open here.
+    err = _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0);
+  }
+  if (err != 0) {
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+long long OsRead(int fd, void* buffer, std::size_t count) {
+  return _read(fd, buffer, static_cast<unsigned>(count));
+}
+long long OsWrite(int fd, const void* buffer, std::size_t count) {
+  return _write(fd, buffer, static_cast<unsigned>(count));
+}
+std::int64_t OsSeek(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
+int OsTruncate(int fd, std::int64_t size) {
+  errno_t err = _chsize_s(fd, size);
+  if (err != 0) {
+    errno = err;
+    return -1;
+  }
+  return 0;
+}
+int OsClose(int fd) { return _close(fd); }
+
+#else
+
+int OsOpen(const std::filesystem::path& path, TFileMode mode) {
+  if (mode == TFileMode::fmCreate) {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+  }
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return -1;
+  }
+  // Others may read but not write: a shared advisory lock keeps out every
+  // writer that asks for an exclusive one, and opening fails while such a
+  // writer holds the file. Advisory locks bind only those who ask; a file
+  // system without lock support (ENOLCK, EINVAL) just goes unguarded.
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_SH | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    errno = EWOULDBLOCK;
+    return -1;
+  }
+  return fd;
+}
+long long OsRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
+long long OsWrite(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
+std::int64_t OsSeek(int fd, std::int64_t offset, int whence) {
+  return static_cast<std::int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
+}
+int OsTruncate(int fd, std::int64_t size) {
+  int rc;
+  do {
+    rc = ::ftruncate(fd, static_cast<off_t>(size));
+  } while (rc != 0 && errno == EINTR);
+  return rc;
+}
+// Not retried on EINTR: Linux releases the descriptor either way, and a retry
+// could close a descriptor another thread has just been given.
+int OsClose(int fd) { return ::close(fd); }
+
+#endif
+
+}  // namespace
+
+// ---------------------------------------------------------------- TStream
+
+std::int32_t TStream::Seek(std::int32_t offset, std::uint16_t origin) {
+  return static_cast<std::int32_t>(Seek(std::int64_t{offset}, static_cast<TSeekOrigin>(origin)));
+}
+
+std::int64_t TStream::GetSize() {
+  const std::int64_t position = Seek(std::int64_t{0}, TSeekOrigin::soCurrent);
+  const std::int64_t size = Seek(std::int64_t{0}, TSeekOrigin::soEnd);
+  Seek(position, TSeekOrigin::soBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, std::int32_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+}
+
+void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+// ------------------------------------------------------------ TFileStream
+
+TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : path_(path) {
+  fd_ = OsOpen(path_, mode);
+  if (fd_ < 0) {
+    const int err = errno;
+    throw EInOutError(DescribeSystemError(
+        mode == TFileMode::fmCreate ? "Cannot create file" : "Cannot open file", path_.string(), err));
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (fd_ >= 0) OsClose(fd_);  // quietly: Close() is the way to learn of a failure
+}
+
+std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  auto* out = static_cast<unsigned char*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const long long n = OsRead(fd_, out + done, static_cast<std::size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<std::int32_t>(n);
+    } else if (n == 0) {
+      break;  // end of file
+    } else if (errno != EINTR) {
+      const int err = errno;
+      throw EInOutError(DescribeSystemError("Cannot read file", path_.string(), err));
+    }
+  }
+  return done;
+}
+
+std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  std::int32_t done = 0;
+  while (done < count) {
+    const long long n = OsWrite(fd_, in + done, static_cast<std::size_t>(count - done));
+    if (n > 0) {
+      done += static_cast<std::int32_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      // Disk full, file size limit, I/O error, or a descriptor not open for
+      // writing: report what went through; WriteBuffer turns the shortfall
+      // into EWriteError.
+      break;
+    }
+  }
+  return done;
+}
+
+std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  int whence;
+  switch (origin) {
+    case TSeekOrigin::soBeginning: whence = SEEK_SET; break;
+    case TSeekOrigin::soCurrent: whence = SEEK_CUR; break;
+    case TSeekOrigin::soEnd: whence = SEEK_END; break;
+    default:
+      throw EInOutError(DescribeSystemError("Cannot seek in file", path_.string(), EINVAL));
+  }
+  const std::int64_t result = OsSeek(fd_, offset, whence);
+  if (result < 0) {
+    const int err = errno;
+    throw EInOutError(DescribeSystemError("Cannot seek in file", path_.string(), err));
+  }
+  return result;
+}
+
+std::int64_t TFileStream::GetSize() { return TStream::GetSize(); }
+
+void TFileStream::SetSize(std::int64_t newSize) {
+  const std::int64_t position = Seek(std::int64_t{0}, TSeekOrigin::soCurrent);
+  if (OsTruncate(fd_, newSize) != 0) {
+    const int err = errno;
+    throw EInOutError(DescribeSystemError("Cannot resize file", path_.string(), err));
+  }
+  if (position > newSize) Seek(newSize, TSeekOrigin::soBeginning);
+}
+
+void TFileStream::Close() {
+  if (fd_ < 0) return;
+  const int fd = fd_;
+  fd_ = -1;  // released whatever close answers
+  if (OsClose(fd) != 0) {
+    const int err = errno;
+    throw EInOutError(DescribeSystemError("Cannot close file", path_.string(), err));
+  }
+}
+
+}  // namespace orv

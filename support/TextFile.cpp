@@ -1,0 +1,102 @@
+#include "support/TextFile.h"
+
+#include <cerrno>
+
+#include "support/Exception.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::size_t kReadBufferSize = 64 * 1024;
+constexpr char kEndOfText = '\x1A';
+
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+}  // namespace
+
+std::string_view TrimLine(std::string_view line) {
+  std::size_t first = 0;
+  std::size_t last = line.size();
+  while (first < last && IsBlank(line[first])) ++first;
+  while (last > first && IsBlank(line[last - 1])) --last;
+  return line.substr(first, last - first);
+}
+
+TTextFileReader::TTextFileReader(const std::filesystem::path& path)
+    : path_(path), buffer_(kReadBufferSize) {
+  file_ = std::fopen(path_.string().c_str(), "rb");
+  if (!file_) throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), errno));
+}
+
+TTextFileReader::~TTextFileReader() { std::fclose(file_); }
+
+bool TTextFileReader::Fill() {
+  pos_ = 0;
+  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  if (end_ == 0 && std::ferror(file_)) {
+    const int errnum = errno;
+    throw EInOutError(DescribeSystemError("Cannot read file", path_.string(), errnum));
+  }
+  return end_ != 0;
+}
+
+bool TTextFileReader::ReadLine(std::string& line) {
+  line.clear();
+  // Whether this line has consumed any byte, a dropped CR included: text
+  // after the last LF makes a line of its own, the end right after an LF
+  // does not.
+  bool started = false;
+  while (!ended_) {
+    if (pos_ == end_ && !Fill()) {
+      ended_ = true;
+      break;
+    }
+    const char* const begin = buffer_.data() + pos_;
+    const char* const stop = buffer_.data() + end_;
+    const char* p = begin;
+    while (p != stop && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
+    line.append(begin, p);
+    started = started || p != begin;
+    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    if (p == stop) continue;
+    ++pos_;
+    if (*p == '\n') return true;
+    if (*p == kEndOfText) {
+      ended_ = true;
+      break;
+    }
+    started = true;  // a CR: dropped, the line goes on
+  }
+  return started;
+}
+
+TTextFileWriter::TTextFileWriter(const std::filesystem::path& path) : path_(path) {
+  file_ = std::fopen(path_.string().c_str(), "wb");
+  if (!file_) throw EInOutError(DescribeSystemError("Cannot create file", path_.string(), errno));
+}
+
+TTextFileWriter::~TTextFileWriter() {
+  if (file_) std::fclose(file_);
+}
+
+void TTextFileWriter::RaiseWriteError(int errnum) {
+  throw EInOutError(DescribeSystemError("Cannot write file", path_.string(), errnum));
+}
+
+void TTextFileWriter::WriteLine(std::string_view line) {
+  if (!file_) RaiseWriteError(EBADF);
+  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
+      std::fwrite("\r\n", 1, 2, file_) != 2) {
+    RaiseWriteError(errno);
+  }
+}
+
+void TTextFileWriter::Close() {
+  if (!file_) return;
+  std::FILE* const file = file_;
+  file_ = nullptr;
+  if (std::fclose(file) != 0) RaiseWriteError(errno);
+}
+
+}  // namespace orv

@@ -1,0 +1,71 @@
+#pragma once
+// Line-based 8-bit text files, as the update list, the hosts file and the
+// self-update script use them.
+//
+// Reading: a line ends at LF; a CR directly before the LF belongs to the
+// line break and a CR anywhere else is dropped, so no CR ever reaches a
+// line; a byte 0x1A (Ctrl-Z) ends the text as if the file ended there.
+// Lines have no length limit. Writing: every line ends in CR LF.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orv {
+
+// Removes all leading and trailing bytes with a value of 0x20 or less
+// (blanks, tabs, CR, other control characters). The result views line.
+std::string_view TrimLine(std::string_view line);
+
+// Reads a text file line by line through a buffer.
+class TTextFileReader {
+ public:
+  // Opens the file; raises EInOutError "Cannot open file "<path>": <reason>".
+  explicit TTextFileReader(const std::filesystem::path& path);
+  ~TTextFileReader();
+  TTextFileReader(const TTextFileReader&) = delete;
+  TTextFileReader& operator=(const TTextFileReader&) = delete;
+
+  // Puts the next line, without its line break, into line and returns true;
+  // returns false (line empty) at the end of the text. Text after the last
+  // LF makes a last line; an LF at the very end adds none. Raises
+  // EInOutError "Cannot read file "<path>": <reason>" on a read error.
+  bool ReadLine(std::string& line);
+
+ private:
+  bool Fill();
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;   // next unread byte in buffer_
+  std::size_t end_ = 0;   // bytes held in buffer_
+  bool ended_ = false;    // end of the file or a Ctrl-Z was reached
+};
+
+// Writes a text file line by line, every line ending in CR LF.
+class TTextFileWriter {
+ public:
+  // Creates the file, replacing any file of that name; raises EInOutError
+  // "Cannot create file "<path>": <reason>".
+  explicit TTextFileWriter(const std::filesystem::path& path);
+  // Closes the file if Close was not called; errors are lost then.
+  ~TTextFileWriter();
+  TTextFileWriter(const TTextFileWriter&) = delete;
+  TTextFileWriter& operator=(const TTextFileWriter&) = delete;
+
+  // Raises EInOutError "Cannot write file "<path>": <reason>".
+  void WriteLine(std::string_view line);
+  // Flushes and closes, raising EInOutError as WriteLine does, so that the
+  // caller knows every line reached the file.
+  void Close();
+
+ private:
+  [[noreturn]] void RaiseWriteError(int errnum);
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+};
+
+}  // namespace orv

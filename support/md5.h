@@ -1,0 +1,50 @@
+#pragma once
+// Unit md5 (Part 2.2): the MD5 digest (RFC 1321) of a whole file, and its
+// 32-digit lower-case text form. The update pass compares that text exactly
+// with the update list's MD5 field.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+namespace orv {
+
+// The 16 digest bytes in RFC 1321 order (the first state word's low byte first).
+using TMD5Digest = std::array<std::uint8_t, 16>;
+
+// The digest of the whole file, read through a read-only shared memory map.
+// Never fails: a missing or unreadable file, a folder, a zero-length file or a
+// file that cannot be mapped all give the digest of empty input
+// (d41d8cd98f00b204e9800998ecf8427e). Files of 4 GiB and more are hashed in
+// full; a file that grows while it is hashed is read no further than its
+// length when it was mapped.
+TMD5Digest FileDigest(const std::filesystem::path& path) noexcept;
+
+// The 32-character text form: two digits per byte, byte 0 first, high half
+// first, digits "0123456789abcdef".
+std::string DigestToHex(const TMD5Digest& digest);
+
+// The MD5 computation steps (start, update, finish). Internal to the unit:
+// exposed for the unit's tests and benchmark only; nothing else calls them.
+class TMD5Context {
+ public:
+  TMD5Context() noexcept { Start(); }
+
+  // A fresh state: the RFC 1321 initial words, nothing counted.
+  void Start() noexcept;
+  // Feeds length bytes; any length, in any number of calls.
+  void Update(const void* data, std::size_t length) noexcept;
+  void Update(std::span<const std::uint8_t> bytes) noexcept { Update(bytes.data(), bytes.size()); }
+  // Pads, appends the bit length and returns the digest; the working state is
+  // then cleared and started afresh.
+  TMD5Digest Finish() noexcept;
+
+ private:
+  std::array<std::uint32_t, 4> state_;
+  std::uint64_t count_;  // message length in bytes; the bit count is count_ * 8 mod 2^64
+  std::array<std::uint8_t, 64> buffer_;
+};
+
+}  // namespace orv

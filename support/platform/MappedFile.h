@@ -1,0 +1,47 @@
+#pragma once
+// A read-only, shared memory map of a whole file (Part 2.2's platform layer).
+//
+// The interface carries no platform types: the object keeps only the view's
+// address and length, because both POSIX (munmap) and Windows
+// (UnmapViewOfFile) can release a view from its address alone once the file
+// and mapping handles have been closed. MappedFile.cpp is the POSIX
+// implementation (open/fstat/mmap/munmap); a Windows one would use
+// CreateFileA/CreateFileMappingA/MapViewOfFile behind the same interface.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace orv::platform {
+
+class TMappedFile {
+ public:
+  // Maps the whole file read-only, sharing it with other readers and writers.
+  // Never throws: on any failure (missing or unreadable file, not a regular
+  // file, zero length, too large for the address space, map failure) the
+  // object is empty; test with IsMapped().
+  explicit TMappedFile(const std::filesystem::path& path) noexcept;
+  ~TMappedFile();
+
+  TMappedFile(TMappedFile&& other) noexcept;
+  TMappedFile& operator=(TMappedFile&& other) noexcept;
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+
+  bool IsMapped() const noexcept { return data_ != nullptr; }
+  // The view: the file's bytes as they were sized when it was mapped. A file
+  // that grows later is seen no further than this. (A file that another
+  // process truncates while the view is read raises SIGBUS on POSIX; the
+  // updater does not guard against that.)
+  const std::uint8_t* Data() const noexcept { return data_; }
+  std::size_t Size() const noexcept { return size_; }
+  std::span<const std::uint8_t> Bytes() const noexcept { return {data_, size_}; }
+
+ private:
+  void Release() noexcept;
+
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace orv::platform
