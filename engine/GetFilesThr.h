@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/PassFrontEnd.h"
+#include "engine/WindowCalls.h"
 #include "support/Stream.h"
 #include "support/platform/HttpClient.h"
 
@@ -42,6 +43,10 @@ class GFilesThread {
   std::vector<std::string> RestartArguments;
   // The hosts file to patch; empty for the system's own.
   std::string HostsPath;
+  // The operator's public key (hex) the packed list must be signed with;
+  // empty: the list is taken as it comes. With a key, a list whose Rev is
+  // below LastRevision is refused too, so an old signed list cannot be replayed.
+  std::string ListPublicKey;
 
   // Steps of the pass, public so each can be driven on its own.
   bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress);
@@ -57,6 +62,7 @@ class GFilesThread {
  private:
   void RunPass();
   bool ObtainList();
+  void CheckListSignature(const std::string& packedList, const std::string& url);
   void ApplyList();
   void PrepareBackupFolder();
   void VerifyEntry(const std::string& line, const std::string& path);
@@ -80,7 +86,7 @@ class GFilesThread {
   void ReportFailure(const std::string& cause);
   void UnpackProgress(TStream& sender);
 
-  PassFrontEnd& frontEnd_;
+  TWindowCalls calls_;
   HttpClient http_;
   std::string lastDownloadError_;
   std::filesystem::path canonicalGameFolder_;

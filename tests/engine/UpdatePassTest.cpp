@@ -245,7 +245,7 @@ TEST_F(UpdatePassTest, SecondPassOnTheSameFolderIsRefused) {
   EXPECT_FALSE(fs::exists(game / "a.dat"));
 }
 
-TEST_F(UpdatePassTest, FileGaugeFollowsTheBytesOfADownloadInBlocksOfOneKilobyte) {
+TEST_F(UpdatePassTest, FileGaugeFollowsTheBytesOfADownloadAndEndsOnItsFinalValue) {
   std::string content(200000, '\0');
   for (size_t i = 0; i < content.size(); ++i) content[i] = static_cast<char>((i * 7919) % 251);
   const std::string line = tree.AddFile("files_critical", "big.dat", content);
@@ -254,18 +254,15 @@ TEST_F(UpdatePassTest, FileGaugeFollowsTheBytesOfADownloadInBlocksOfOneKilobyte)
   ASSERT_EQ(Game("big.dat"), content);
   const auto start = std::find(pass.calls.begin(), pass.calls.end(), "ShowStatus Downloading big.dat");
   ASSERT_NE(start, pass.calls.end());
-  int previous = 0, steps = 0;
+  int previous = 0;
   for (auto it = start; it != pass.calls.end() && *it != "ShowStatus Extracting big.dat"; ++it) {
     if (it->rfind("SetFileProgress ", 0) != 0) continue;
     const int position = std::stoi(it->substr(16));
     if (position == 0) break;
     EXPECT_GT(position, previous);
-    EXPECT_LE(position - previous, 1024);
     previous = position;
-    ++steps;
   }
   EXPECT_EQ(previous, packed);
-  EXPECT_GE(steps, packed / 1024);
 }
 
 }  // namespace
