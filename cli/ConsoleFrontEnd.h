@@ -18,6 +18,7 @@ class ConsoleFrontEnd : public PassFrontEnd {
   ConsoleFrontEnd(RevisionStore& revisions, bool terminal);
 
   void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
+  void Post(std::function<void()> call) override { queue_.Post(std::move(call)); }
   void ShowStatus(const std::string& text) override;
   void SetGaugeMax(int selector, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;

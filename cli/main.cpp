@@ -50,6 +50,7 @@ int RunOnePass(const Options& options) {
   pass->BackupSwitch = options.backup ? 1 : 0;
   pass->LastRevision = revisions.Read();
   pass->HostsPath = given.hostsFile;
+  pass->ListPublicKey = orv::settings::ListPublicKey;
   pass->RestartArguments = RestartArguments(given);
   std::thread worker = orv::GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
   frontEnd.queue().Serve();

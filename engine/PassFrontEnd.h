@@ -17,6 +17,11 @@ class PassFrontEnd {
   // Called on the worker: runs call on the front end's thread and returns
   // when it has finished; an exception thrown by call is thrown again here.
   virtual void Synchronize(const std::function<void()>& call) = 0;
+  // Called on the worker: hands call (which carries copies of its values)
+  // to the front end's thread without waiting, in order with Synchronize.
+  // An error it throws may surface at the next Synchronize. Waiting is
+  // always correct, so that is what a front end gets unless it does better.
+  virtual void Post(std::function<void()> call) { Synchronize(call); }
 
   virtual void ShowStatus(const std::string& text) = 0;
   // selector 0: file gauge, 1: total gauge, any other value: no gauge.

@@ -1,5 +1,7 @@
 #include "engine/WindowCalls.h"
 
+#include <utility>
+
 namespace orv {
 
 template <typename Call>
@@ -8,12 +10,20 @@ void TWindowCalls::HandOff(Call&& call) {
   frontEnd_.Synchronize(call);
 }
 
+template <typename Call>
+void TWindowCalls::Post(Call&& call) {
+  Flush();
+  frontEnd_.Post(std::forward<Call>(call));
+}
+
+// Texts and gauges go without waiting, their values copied: they are most
+// of a pass's calls, and nothing the pass does depends on their outcome.
 void TWindowCalls::ShowStatus(const std::string& text) {
-  HandOff([&] { frontEnd_.ShowStatus(text); });
+  Post([&frontEnd = frontEnd_, text] { frontEnd.ShowStatus(text); });
 }
 
 void TWindowCalls::SetGaugeMax(int selector, std::int32_t maximum) {
-  HandOff([&] { frontEnd_.SetGaugeMax(selector, maximum); });
+  Post([&frontEnd = frontEnd_, selector, maximum] { frontEnd.SetGaugeMax(selector, maximum); });
 }
 
 void TWindowCalls::StoreRevision(std::int32_t revision) {
@@ -45,13 +55,11 @@ void TWindowCalls::Flush() {
   lastPosition_ = Clock::now();
   if (file_.pending) {
     file_.pending = false;
-    const std::int32_t position = file_.value;
-    frontEnd_.Synchronize([&] { frontEnd_.SetFileProgress(position); });
+    frontEnd_.Post([&frontEnd = frontEnd_, position = file_.value] { frontEnd.SetFileProgress(position); });
   }
   if (total_.pending) {
     total_.pending = false;
-    const std::int32_t position = total_.value;
-    frontEnd_.Synchronize([&] { frontEnd_.SetTotalProgress(position); });
+    frontEnd_.Post([&frontEnd = frontEnd_, position = total_.value] { frontEnd.SetTotalProgress(position); });
   }
 }
 

@@ -39,6 +39,8 @@ class TWindowCalls {
   void Coalesce(PendingPosition& gauge, std::int32_t position);
   template <typename Call>
   void HandOff(Call&& call);
+  template <typename Call>
+  void Post(Call&& call);
 
   PassFrontEnd& frontEnd_;
   PendingPosition file_;

@@ -11,7 +11,9 @@ namespace {
 // cannot be unwound through, so they never raise: an exhausted allocator
 // answers null, which libbz2 reports as BZ_MEM_ERROR (-3).
 void* BzAlloc(void* /*opaque*/, int items, int size) {
-  const long long bytes = static_cast<long long>(items) * size;  // a 32-bit signed product
+  // items x size as a 32-bit signed count: 0 or less (or beyond its range)
+  // gets null.
+  const long long bytes = static_cast<long long>(items) * size;
   if (bytes <= 0 || bytes > 0x7fffffffLL) return nullptr;
   return std::malloc(static_cast<std::size_t>(bytes));
 }

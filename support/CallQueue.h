@@ -1,32 +1,47 @@
 #pragma once
-// A blocking hand-off from a worker thread to an owner thread that has no
-// event loop of its own (a command line, a test): the worker's call runs on
-// the owner's thread while the worker waits, and an exception thrown by the
-// call is rethrown in the worker.
+// Hands calls from a worker thread to an owner thread that has no event loop
+// of its own (a command line, a test). Calls run on the owner's thread in
+// the order they were handed over. Synchronize waits for its call and throws
+// again what it threw; Post returns at once with the call's values copied.
+// An error of a posted call is thrown by the worker's next Post or
+// Synchronize, and no call handed over after it runs until then.
 #include <condition_variable>
+#include <cstddef>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <utility>
 
 namespace orv {
 
 class CallQueue {
  public:
-  // Worker side: runs call on the owner's thread and waits for it.
+  // Worker side.
   void Synchronize(const std::function<void()>& call);
-
-  // Owner side: runs handed-off calls until Finish() has been called.
-  void Serve();
-  // Worker side: lets Serve() return once no call is pending.
+  void Post(std::function<void()> call);
+  // Lets Serve() return once every call handed over has run.
   void Finish();
 
+  // Owner side: runs handed-over calls until Finish() has been called.
+  void Serve();
+
  private:
+  struct Item {
+    std::function<void()> call;
+    bool waitedFor;
+  };
+  // Posting stalls beyond this many waiting calls, so a slow owner cannot
+  // make the queue grow without bound.
+  static constexpr std::size_t kMaxWaiting = 4096;
+
+  void Run(Item item, std::unique_lock<std::mutex>& lock);
+
   std::mutex mutex_;
   std::condition_variable changed_;
-  const std::function<void()>* pending_ = nullptr;
-  std::exception_ptr error_;
-  bool done_ = false;   // the pending call has run
+  std::deque<Item> items_;
+  std::exception_ptr postedError_;
+  std::exception_ptr waitedError_;
+  bool waitedDone_ = false;
   bool finished_ = false;
 };
 

@@ -32,6 +32,7 @@ struct PassRecord {
 class RecordingFrontEnd : public PassFrontEnd {
  public:
   void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
+  void Post(std::function<void()> call) override { queue_.Post(std::move(call)); }
   void ShowStatus(const std::string& text) override;
   void SetGaugeMax(int selector, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
@@ -59,6 +60,7 @@ struct PassSettings {
   std::int32_t lastRevision = -1;
   long stallTimeoutSeconds = 60;
   std::string hostsPath;
+  std::string listPublicKey;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a

@@ -3,8 +3,12 @@
 #include "support/BZip2.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -673,6 +677,55 @@ TEST(BZip2Test, SizeRaisesAndSetSizeDoesNothing) {
   bz.SetSize(5);
   EXPECT_EQ(bz.Position(), 10);
   EXPECT_TRUE(ReadUntilShort(bz) == data.substr(10));
+}
+
+// ------------------------------------------------------- memory exhausted
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORV_SANITIZER_RESERVES_ADDRESS_SPACE 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORV_SANITIZER_RESERVES_ADDRESS_SPACE 1
+#endif
+#endif
+
+// Runs in a child process: caps the address space a little above what is in
+// use, so libbz2's 3.6 MB block array cannot be had. The hook answers null
+// and the Read raises "error -3" (BZ_MEM_ERROR) instead of unwinding
+// through libbz2.
+[[noreturn]] void ReadWithTheAddressSpaceCapped(const std::string& packed) {
+  TMemorySource source(packed);
+  TBZDecompressionStream bz(source);
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  struct rlimit limit{};
+  limit.rlim_cur = limit.rlim_max =
+      static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (1u << 20);
+  if (pages <= 0 || ::setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(4);
+  int code = 3;
+  try {
+    char buffer[100];
+    bz.Read(buffer, sizeof buffer);
+    code = 1;
+  } catch (const EBZCompressionError& e) {
+    code = std::strcmp(e.what(), "error -3") == 0 ? 0 : 2;
+  } catch (...) {
+  }
+  std::_Exit(code);
+}
+
+TEST(BZip2Test, ExhaustedMemoryRaisesErrorMinus3) {
+#ifdef ORV_SANITIZER_RESERVES_ADDRESS_SPACE
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit an address-space cap";
+#else
+  // A fresh process: in a forked one, memory freed by earlier tests may
+  // still hold room for the block array.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string& packed = Packed(MixedData(1000));
+  EXPECT_EXIT(ReadWithTheAddressSpaceCapped(packed), ::testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+#endif
 }
 
 // --------------------------------------------------------------- OnProgress

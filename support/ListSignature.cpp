@@ -1,0 +1,82 @@
+#include "support/ListSignature.h"
+
+#include <sodium.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "support/Stream.h"
+
+namespace orv {
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void StartSodium() {
+  if (sodium_init() < 0) throw EListSignatureError("The signature library cannot start (no source of randomness?)");
+}
+
+Bytes ReadWholeFile(const std::filesystem::path& path) {
+  TFileStream file(path, TFileMode::fmOpenRead);
+  Bytes bytes;
+  unsigned char block[65536];
+  for (std::int32_t count; (count = file.Read(block, sizeof block)) > 0;) bytes.insert(bytes.end(), block, block + count);
+  return bytes;
+}
+
+Bytes DecodeKey(std::string_view hex, std::size_t size, const char* what) {
+  Bytes key(size);
+  std::size_t decoded = 0;
+  const char* end = nullptr;
+  if (hex.size() != size * 2 ||
+      sodium_hex2bin(key.data(), key.size(), hex.data(), hex.size(), nullptr, &decoded, &end) != 0 ||
+      decoded != size || end != hex.data() + hex.size())
+    throw EListSignatureError(std::string(what) + " must be " + std::to_string(size * 2) +
+                              " hexadecimal digits, as the key generator writes it");
+  return key;
+}
+
+std::string EncodeHex(const unsigned char* bytes, std::size_t size) {
+  std::string hex(size * 2 + 1, '\0');
+  sodium_bin2hex(hex.data(), hex.size(), bytes, size);
+  hex.pop_back();
+  return hex;
+}
+
+}  // namespace
+
+TListKeyPair GenerateListKeyPair() {
+  StartSodium();
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(publicKey, secretKey);
+  TListKeyPair pair{EncodeHex(publicKey, sizeof publicKey), EncodeHex(secretKey, sizeof secretKey)};
+  sodium_memzero(secretKey, sizeof secretKey);
+  return pair;
+}
+
+std::string SignList(std::string_view bytes, std::string_view secretKeyHex) {
+  StartSodium();
+  Bytes secretKey = DecodeKey(secretKeyHex, crypto_sign_SECRETKEYBYTES, "The secret key");
+  std::string signature(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), secretKey.data());
+  sodium_memzero(secretKey.data(), secretKey.size());
+  return signature;
+}
+
+void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
+                         std::string_view publicKeyHex) {
+  StartSodium();
+  const Bytes publicKey = DecodeKey(publicKeyHex, crypto_sign_PUBLICKEYBYTES, "The update list's public key");
+  const Bytes signature = ReadWholeFile(signatureFile);
+  if (signature.size() != crypto_sign_BYTES)
+    throw EListSignatureError("it is not signed: its signature file is missing or holds no signature");
+  const Bytes message = ReadWholeFile(file);
+  if (crypto_sign_verify_detached(signature.data(), message.data(), message.size(), publicKey.data()) != 0)
+    throw EListSignatureError(
+        "its signature does not match: the list was changed on its way or not signed with this game's key");
+}
+
+}  // namespace orv

@@ -1,0 +1,74 @@
+// Starting the game from the game folder: natively, through Wine, or not at
+// all with a reason the player can act on.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "UiTestSupport.h"
+#include "support/Exception.h"
+#include "ui/GameStarter.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameStarterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(game / "system");
+    savedPath_ = std::getenv("PATH");
+    // Only the tools folder and the system's basics: no Wine unless a test puts one there.
+    setenv("PATH", (tools.path().string() + ":/usr/bin:/bin").c_str(), 1);
+  }
+  void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
+
+  // A script that writes its folder and arguments to the mark file.
+  void Script(const fs::path& path) {
+    WriteFileBytes(path, "#!/bin/sh\necho \"$(pwd) $*\" > '" + mark.string() + "'\n");
+    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
+  }
+
+  std::string StartError() {
+    try {
+      StartGame("system\\orv.exe");
+    } catch (const Exception& error) {
+      return error.what();
+    }
+    return "";
+  }
+
+  TempDir game;
+  TempDir tools;
+  TempDir marks;
+  fs::path mark = marks / "started";
+  CurrentFolder inGame{game.path()};
+
+ private:
+  std::string savedPath_;
+};
+
+TEST_F(GameStarterTest, StartsANativeGameFromItsOwnFolder) {
+  Script(game / "system" / "orv.exe");
+  EXPECT_EQ(StartError(), "");
+  EXPECT_EQ(WaitForLine(mark, 10000), (game / "system").string() + " \n");
+}
+
+TEST_F(GameStarterTest, StartsAWindowsGameThroughWine) {
+  WriteFileBytes(game / "system" / "orv.exe", "MZ\x90\x00 a Windows program");
+  Script(tools / "wine");
+  EXPECT_EQ(StartError(), "");
+  const fs::path exe = game / "system" / "orv.exe";
+  EXPECT_EQ(WaitForLine(mark, 10000), (game / "system").string() + " " + exe.string() + "\n");
+}
+
+TEST_F(GameStarterTest, RefusesWhatCannotStartAndSaysWhy) {
+  EXPECT_NE(StartError().find("is missing: press Full Check"), std::string::npos) << StartError();
+  WriteFileBytes(game / "system" / "orv.exe", "MZ a Windows program");
+  EXPECT_NE(StartError().find("install Wine"), std::string::npos) << StartError();
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+}  // namespace
+}  // namespace orv::test

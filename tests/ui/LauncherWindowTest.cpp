@@ -1,0 +1,226 @@
+// The whole launcher window against a local patch server: start-up, the
+// first pass, Full Check, the stored revision, START, closing, the options
+// dialog.
+#include <gtest/gtest.h>
+
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+#include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QLabel>
+
+#include <filesystem>
+#include <random>
+
+#include "BuildSettings.h"
+#include "UiTestSupport.h"
+#include "fixtures/NginxServer.h"
+#include "fixtures/PatchTree.h"
+#include "ui/FailureLog.h"
+#include "ui/Frm2.h"
+#include "ui/ImgBtn.h"
+#include "ui/UnitMain.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPassTimeout = 30000;
+
+class LauncherWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.SetSetting("Rev", "0");
+    tree.SetSetting("ModHosts", "0");
+    tree.AddFile("files_critical", "system\\core.dll", "core v2");
+    tree.AddFile("files_normal", "textures\\sky.tex", "sky v2");
+    WriteFileBytes(served / "upd" / "news" / "index.html", "<html><body>News</body></html>");
+    fs::remove_all(SettingsFile());
+    fs::remove_all(LogFile());
+  }
+
+  void TearDown() override {
+    // The window must outlive every pass it started.
+    if (window) {
+      EXPECT_TRUE(QTest::qWaitFor([this] { return !window->PassRunning(); }, kPassTimeout));
+    }
+    window.reset();
+  }
+
+  void Open(const std::string& patchPath = "upd/patch/", const std::string& serverConfig = "") {
+    tree.Publish();
+    server = std::make_unique<NginxServer>(served.path(), serverConfig);
+    TLauncherSettings settings = TLauncherSettings::FromBuild();
+    settings.PatchUrl = server->Url(patchPath);
+    settings.NewsUrl = server->Url("upd/news/index.html");
+    window = std::make_unique<TFMain>(settings);
+  }
+
+  // Waits for a pass to start (the first one starts on the timer's tick) and to end.
+  void WaitForPass() {
+    ASSERT_TRUE(QTest::qWaitFor([this] { return window->PassRunning(); }, 5000)) << "no pass started";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !window->PassRunning(); }, kPassTimeout)) << "the pass never ended";
+  }
+
+  template <class T>
+  T* Child(const char* name) {
+    T* child = window->findChild<T*>(name);
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+  }
+  std::string Status() { return Child<QLabel>("Label3")->text().toStdString(); }
+  void Click(const char* button) { QTest::mouseClick(Child<TImgBtn>(button), Qt::LeftButton, {}, QPoint(10, 10)); }
+  bool ButtonsShown() { return Child<TImgBtn>("ImgBtn1")->isVisible() && Child<TImgBtn>("ImgBtn2")->isVisible(); }
+  static fs::path LogFile() { return TFailureLog(settings::ProductTitle).Path().toStdString(); }
+
+  TempDir served;
+  TempDir game;
+  CurrentFolder inGame{game.path()};
+  PatchTree tree{served.path()};
+  std::unique_ptr<NginxServer> server;
+  ErrorBoxCapture errors;
+  std::unique_ptr<TFMain> window;
+};
+
+TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFromTheNewOne) {
+  Open();
+  EXPECT_EQ(Status(), "Loading...");
+  EXPECT_FALSE(Child<QWidget>("Panel1")->isVisible());
+  EXPECT_TRUE(ButtonsShown());
+  QSignalSpy newsLoads(Child<QWebEngineView>("WebBrowser1"), &QWebEngineView::loadStarted);
+
+  WaitForPass();
+  EXPECT_EQ(Status(), "All the files have been updated");
+  EXPECT_TRUE(ButtonsShown());
+  // Revision 0 is newer than none (-1): the normal files were checked too.
+  EXPECT_EQ(ReadFileBytes(game / "system" / "core.dll"), "core v2");
+  EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
+  EXPECT_NE(ReadIfPresent(SettingsFile()).find("[Updater]\nRevision=0"), std::string::npos);
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Child<QWidget>("Panel1")->isVisible(); }, 20000));
+  for (const char* strip : {"Image2", "Image3", "Image4"}) EXPECT_TRUE(Child<QWidget>(strip)->isVisible()) << strip;
+
+  // Full Check starts from the revision just applied: nothing newer to store.
+  fs::remove(SettingsFile());
+  WriteFileBytes(game / "textures" / "sky.tex", "damaged");
+  Click("ImgBtn2");
+  WaitForPass();
+  EXPECT_EQ(Status(), "All the files have been updated");
+  EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+  EXPECT_EQ(newsLoads.count(), 1);
+  EXPECT_FALSE(fs::exists(LogFile()));
+  EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(LauncherWindowTest, FullCheckBeforeTheFirstTickKeepsTheTimerFromStartingASecondPass) {
+  // A slow download keeps the Full Check pass running past the tick.
+  std::mt19937 noise(7);  // random bytes, so that packing keeps them large
+  std::string big(48 * 1024, '\0');
+  for (char& byte : big) byte = static_cast<char>(noise());
+  tree.AddFile("files_critical", "big.dat", big);
+  Open("upd/patch/", "location /upd/patch/ { limit_rate 16k; }");
+  Click("ImgBtn2");
+  ASSERT_TRUE(window->PassRunning());
+  QSignalSpy newsLoads(Child<QWebEngineView>("WebBrowser1"), &QWebEngineView::loadStarted);
+  ASSERT_TRUE(newsLoads.wait(5000)) << "the timer never ticked";
+  EXPECT_TRUE(window->PassRunning());
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !window->PassRunning(); }, kPassTimeout));
+  EXPECT_EQ(Status(), "All the files have been updated");
+  // A second pass would have found the game folder busy and failed.
+  EXPECT_FALSE(fs::exists(LogFile())) << ReadIfPresent(LogFile());
+  EXPECT_FALSE(QTest::qWaitFor([this] { return window->PassRunning(); }, 1500));
+}
+
+TEST_F(LauncherWindowTest, AFailedPassShowsUpdateFailedAndLogsWhy) {
+  Open("upd/nowhere/");
+  WaitForPass();
+  EXPECT_EQ(Status(), "Update Failed");
+  EXPECT_TRUE(ButtonsShown());
+  // The log names the list that could not be had.
+  EXPECT_NE(ReadIfPresent(LogFile()).find(server->Url("upd/nowhere/files.lst.bz2")), std::string::npos)
+      << ReadIfPresent(LogFile());
+  EXPECT_FALSE(fs::exists(SettingsFile()));
+}
+
+TEST_F(LauncherWindowTest, ARevisionThatCannotBeStoredIsStillUsedByTheNextPass) {
+  fs::create_directories(SettingsFile());  // a folder where the file belongs
+  Open();
+  WaitForPass();
+  EXPECT_EQ(Status(), "Update Failed");
+  EXPECT_NE(ReadIfPresent(LogFile()).find("Cannot store the revision"), std::string::npos);
+  fs::remove(LogFile());
+  Click("ImgBtn2");
+  WaitForPass();
+  // Revision 0 was kept in memory, so this pass has nothing newer to store.
+  EXPECT_EQ(Status(), "");
+  EXPECT_FALSE(fs::exists(LogFile())) << ReadIfPresent(LogFile());
+
+  // Once the obstacle is gone, the next newer revision is stored.
+  fs::remove_all(SettingsFile());
+  tree.SetSetting("Rev", "1");
+  tree.Publish();
+  Click("ImgBtn2");
+  WaitForPass();
+  EXPECT_NE(ReadIfPresent(SettingsFile()).find("Revision=1"), std::string::npos);
+}
+
+TEST_F(LauncherWindowTest, AStoredRevisionOfAnotherKindIsShownAndStartUpGoesOn) {
+  WriteFileBytes(SettingsFile(), "[Updater]\nRevision=@ByteArray(3)\n");
+  Open();
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_TRUE(errors.messages[0].contains("neither text nor a number")) << errors.messages[0].toStdString();
+  EXPECT_TRUE(window->isVisible());
+  WaitForPass();
+  // The pass started from revision 0, so revision 0 was not newer: normal files unchecked.
+  EXPECT_FALSE(fs::exists(game / "textures" / "sky.tex"));
+  EXPECT_EQ(ReadFileBytes(game / "system" / "core.dll"), "core v2");
+}
+
+TEST_F(LauncherWindowTest, StartRunsTheGameAndCloses) {
+  Open();
+  WaitForPass();
+  const fs::path mark = served / "started";
+  WriteFileBytes(game / "system" / "orv.exe", "#!/bin/sh\ntouch '" + mark.string() + "'\necho >> '" +
+                                                   mark.string() + "'\n");
+  fs::permissions(game / "system" / "orv.exe", fs::perms::owner_all, fs::perm_options::add);
+  Click("ImgBtn1");
+  EXPECT_EQ(WaitForLine(mark, 10000), "\n");
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(errors.messages.empty());
+}
+
+TEST_F(LauncherWindowTest, StartWithoutTheGameExplainsAndStaysOpen) {
+  Open();
+  WaitForPass();
+  Click("ImgBtn1");
+  ASSERT_EQ(errors.messages.size(), 1u);
+  EXPECT_TRUE(errors.messages[0].contains("is missing")) << errors.messages[0].toStdString();
+  EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(LauncherWindowTest, CancelAndTheCloseCrossCloseTheWindow) {
+  for (const char* button : {"ImgBtn3", "ImgBtn4"}) {
+    Open();
+    WaitForPass();
+    Click(button);
+    EXPECT_FALSE(window->isVisible()) << button;
+  }
+}
+
+TEST_F(LauncherWindowTest, OptionsDialogTakesTheInputWhileShown) {
+  Open();
+  TForm1 dialog(*window);
+  window->AttachOptionsDialog(dialog);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_EQ(dialog.size(), QSize(220, 300));
+  window->ImgBtn5Click();
+  EXPECT_FALSE(window->isEnabled());
+  ASSERT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.pos(), window->pos() + QPoint((800 - 220) / 2, (599 - 300) / 2));
+  dialog.hide();
+  EXPECT_TRUE(window->isEnabled());
+  WaitForPass();
+}
+
+}  // namespace
+}  // namespace orv::test

@@ -1,0 +1,43 @@
+#pragma once
+// Small helpers shared by the ui tests.
+#include <QtCore/QString>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "fixtures/TempDir.h"
+
+namespace orv::test {
+
+// Makes a folder the current directory and goes back when it goes away.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::filesystem::path& folder);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
+
+// Collects what would go into the standard error box while it lives.
+class ErrorBoxCapture {
+ public:
+  ErrorBoxCapture();
+  ~ErrorBoxCapture();
+  ErrorBoxCapture(const ErrorBoxCapture&) = delete;
+  ErrorBoxCapture& operator=(const ErrorBoxCapture&) = delete;
+
+  std::vector<QString> messages;
+};
+
+// The command line's and the window's settings file, under $XDG_CONFIG_HOME.
+std::filesystem::path SettingsFile();
+std::string ReadIfPresent(const std::filesystem::path& path);
+// Waits (processing events), at most the time given, until the file holds a
+// whole line, and returns what it holds then.
+std::string WaitForLine(const std::filesystem::path& path, int milliseconds);
+
+}  // namespace orv::test
