@@ -3,6 +3,7 @@
 // fetch and unpack what is missing or differs. Runs on its own worker thread
 // and reaches its front end only through handed-off window calls.
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "engine/PassFrontEnd.h"
+#include "engine/Unpacking.h"
 #include "engine/WindowCalls.h"
 #include "support/Stream.h"
 #include "support/platform/HttpClient.h"
@@ -18,6 +20,14 @@
 namespace orv {
 
 class TListFile;
+
+// A queued file being unpacked, with what its failure report needs.
+struct TQueuedUnpack {
+  std::string Path;
+  std::string DownloadError;
+  std::unique_ptr<TUnpackJob> Job;
+};
+using TUnpackPipeline = std::deque<TQueuedUnpack>;
 
 class GFilesThread {
  public:
@@ -43,6 +53,8 @@ class GFilesThread {
   std::vector<std::string> RestartArguments;
   // The hosts file to patch; empty for the system's own.
   std::string HostsPath;
+  // An unpacked file larger than this is refused as a bzip2 bomb.
+  std::int64_t MaxUnpackedSize = kDefaultMaxUnpackedSize;
   // The operator's public key (hex) the packed list must be signed with;
   // empty: the list is taken as it comes. With a key, a list whose Rev is
   // below LastRevision is refused too, so an old signed list cannot be replayed.
@@ -66,7 +78,11 @@ class GFilesThread {
   void ApplyList();
   void PrepareBackupFolder();
   void VerifyEntry(const std::string& line, const std::string& path);
-  void ProcessEntry(const std::string& line, bool& failed, bool& stop);
+  // False when the entry's download failed and the queue stops.
+  bool ProcessEntry(const std::string& line, TUnpackPipeline& pipeline, bool& failed);
+  // Moves finished unpackings into place, oldest first, until keep remain.
+  void FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed);
+  void MarkFailed(const std::string& path, const std::string& cause, bool& failed);
   void BackUp(const std::string& path);
   void EndWithFailure(const std::string& cause) noexcept;
 

@@ -61,8 +61,17 @@ TEST_F(UpdatePassTest, WindowCallsComeInTheOrderOfThePass) {
                                              "SetGaugeMax 0 " + packedSize};
   auto start = std::search(calls.begin(), calls.end(), checking.begin(), checking.end());
   ASSERT_NE(start, calls.end()) << "verification and queue start out of order";
-  const std::vector<std::string> tail = {"SetFileProgress 0", "SetTotalProgress 1", "SetTotalProgress 0",
-                                         "ShowStatus All the files have been updated", "ShowButtons"};
+  // The unpacking may finish while the pass goes on, so its gauge calls
+  // need only come in this order, not back to back.
+  const std::vector<std::string> unpacking = {"ShowStatus Extracting a.dat", "SetTotalProgress 1", "SetFileProgress 0",
+                                              "SetTotalProgress 0", "ShowStatus All the files have been updated"};
+  auto at = start;
+  for (const std::string& call : unpacking) {
+    at = std::find(at, calls.end(), call);
+    ASSERT_NE(at, calls.end()) << call << " missing or out of order";
+  }
+  const std::vector<std::string> tail = {"SetTotalProgress 0", "ShowStatus All the files have been updated",
+                                         "ShowButtons"};
   EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), calls.rbegin())) << "end of pass out of order";
   // Rev equal to the last revision: nothing stored.
   EXPECT_EQ(pass.storedRevision, -100);
@@ -153,6 +162,7 @@ TEST_F(UpdatePassTest, FailedDownloadStopsTheQueueWhileFailedUnpackingLetsItGoOn
   EXPECT_FALSE(Fetched(refused, "4.dat"));
   EXPECT_FALSE(fs::exists(game / "4.dat"));
   EXPECT_FALSE(fs::exists(game / "3.dat.bz2"));
+  EXPECT_EQ(Game("1.dat") + Game("2.dat"), "1.dat2.dat") << "entries before the failure are in place";
   ASSERT_EQ(refused.failures.size(), 1u);
   EXPECT_NE(refused.failures[0].find("3.dat.bz2"), std::string::npos);
 }
@@ -177,6 +187,21 @@ TEST_F(UpdatePassTest, ErrorPageDamagedOrTruncatedPackedFileFailsItsEntryOnlyAnd
   }
   EXPECT_EQ(Game("5.dat"), big + "5.dat");
   EXPECT_EQ(pass.storedRevision, 5) << "a newer list is stored even when a file failed";
+}
+
+TEST_F(UpdatePassTest, PackedFileUnpackingBeyondTheBoundIsRefusedAsABomb) {
+  tree.AddFile("files_critical", "bomb.dat", std::string(8 << 20, '\0'));
+  tree.AddFile("files_critical", "after.dat", "after");
+  WriteFileBytes(game / "bomb.dat", "old");
+  PassSettings settings;
+  settings.maxUnpackedSize = 1 << 20;
+  const PassRecord pass = Run(settings);
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("unpacks to more than 1 MiB"), std::string::npos) << pass.failures[0];
+  EXPECT_EQ(Game("bomb.dat"), "old");
+  EXPECT_FALSE(fs::exists(game / "bomb.dat.part"));
+  EXPECT_EQ(Game("after.dat"), "after");
 }
 
 TEST_F(UpdatePassTest, EntriesLeadingOutOfTheGameFolderAreRefused) {

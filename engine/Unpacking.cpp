@@ -1,0 +1,86 @@
+#include "engine/Unpacking.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <vector>
+
+#include "support/BZip2.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int32_t kBlockSize = 65536;
+
+void RemoveQuietly(const std::string& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+}  // namespace
+
+void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
+                    const std::function<void(TStream& sender)>& onStep) {
+  TBZDecompressionStream unpacker(input);
+  unpacker.OnProgress = onStep;
+  std::vector<char> buffer(kBlockSize);
+  std::int64_t written = 0;
+  for (std::int32_t count; (count = unpacker.Read(buffer.data(), kBlockSize)) > 0;) {
+    written += count;
+    if (written > maxOutput)
+      throw Exception("The packed data unpacks to more than " + std::to_string(maxOutput >> 20) +
+                      " MiB: it is not a file of this game");
+    output.WriteBuffer(buffer.data(), count);
+  }
+  if (!unpacker.Finished())
+    throw Exception("The packed data ends early: the download was cut short or the file is damaged");
+}
+
+std::string PartFileName(const std::string& target) { return target + ".part"; }
+
+void MoveIntoPlace(const std::string& part, const std::string& target) {
+  if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
+    throw EInOutError(DescribeSystemError("Cannot replace", target, errno));
+  std::error_code error;
+  fs::rename(part, target, error);
+  if (error) throw EInOutError(DescribeSystemError("Cannot replace", target, error.value()));
+}
+
+TUnpackJob::TUnpackJob(std::string packed, std::string target, std::int64_t maxOutput)
+    : packed_(std::move(packed)), target_(std::move(target)), maxOutput_(maxOutput), thread_([this] { Run(); }) {}
+
+TUnpackJob::~TUnpackJob() {
+  if (thread_.joinable()) thread_.join();
+  RemoveQuietly(PartFileName(target_));
+}
+
+void TUnpackJob::Run() noexcept {
+  try {
+    TFileStream input(packed_, TFileMode::fmOpenRead);
+    try {
+      TFileStream part(PartFileName(target_), TFileMode::fmCreate);
+      DecompressInto(input, part, maxOutput_,
+                     [this, &input](TStream&) { consumed_.store(input.Position(), std::memory_order_relaxed); });
+      part.Close();
+    } catch (...) {
+      RemoveQuietly(packed_);
+      throw;
+    }
+    RemoveQuietly(packed_);
+  } catch (...) {
+    error_ = std::current_exception();
+  }
+  done_.store(true, std::memory_order_release);
+}
+
+void TUnpackJob::Commit() {
+  thread_.join();
+  if (error_) std::rethrow_exception(error_);
+  MoveIntoPlace(PartFileName(target_), target_);
+}
+
+}  // namespace orv

@@ -1,0 +1,53 @@
+#include "support/DigestPrefetcher.h"
+
+#include <algorithm>
+
+namespace orv {
+
+TDigestPrefetcher::TDigestPrefetcher(std::size_t count, PathOf pathOf)
+    : count_(count), pathOf_(std::move(pathOf)), slots_(kWindow) {
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+  for (unsigned i = 0; i < std::min<std::size_t>(threads, count); ++i) helpers_.emplace_back([this] { Work(); });
+}
+
+TDigestPrefetcher::~TDigestPrefetcher() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& helper : helpers_) helper.join();
+}
+
+std::optional<TMD5Digest> TDigestPrefetcher::Take(std::size_t i) {
+  std::unique_lock lock(mutex_);
+  Slot& slot = slots_[i % kWindow];
+  changed_.wait(lock, [&] { return slot.ready; });
+  std::optional<TMD5Digest> digest = slot.digest;
+  slot.ready = false;
+  consumed_ = i + 1;
+  changed_.notify_all();
+  return digest;
+}
+
+void TDigestPrefetcher::Work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || next_ >= count_ || next_ < consumed_ + kWindow; });
+    if (stopping_ || next_ >= count_) return;
+    const std::size_t i = next_++;
+    lock.unlock();
+    std::optional<TMD5Digest> digest = DigestOf(pathOf_(i));
+    lock.lock();
+    slots_[i % kWindow] = {true, digest};
+    changed_.notify_all();
+  }
+}
+
+std::optional<TMD5Digest> TDigestPrefetcher::DigestOf(const std::optional<std::filesystem::path>& path) {
+  std::error_code error;
+  if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
+  return FileDigest(*path);
+}
+
+}  // namespace orv

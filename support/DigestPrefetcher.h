@@ -1,0 +1,54 @@
+#pragma once
+// Digests of a list of files computed on every core, ahead of a reader who
+// takes them one by one in list order. A bounded window keeps the memory
+// flat however long the list is.
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "support/md5.h"
+
+namespace orv {
+
+class TDigestPrefetcher {
+ public:
+  // pathOf(i) names the i-th file, or nothing when the entry names none; it
+  // runs on the helper threads, so it must be safe to call from several.
+  using PathOf = std::function<std::optional<std::filesystem::path>(std::size_t)>;
+
+  TDigestPrefetcher(std::size_t count, PathOf pathOf);
+  ~TDigestPrefetcher();
+  TDigestPrefetcher(const TDigestPrefetcher&) = delete;
+  TDigestPrefetcher& operator=(const TDigestPrefetcher&) = delete;
+
+  // The i-th file's digest, nothing when it is not a regular file. Entries
+  // are taken in increasing order, each once.
+  std::optional<TMD5Digest> Take(std::size_t i);
+
+ private:
+  struct Slot {
+    bool ready = false;
+    std::optional<TMD5Digest> digest;
+  };
+  static constexpr std::size_t kWindow = 256;
+
+  void Work();
+  static std::optional<TMD5Digest> DigestOf(const std::optional<std::filesystem::path>& path);
+
+  const std::size_t count_;
+  const PathOf pathOf_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;      // the next entry a helper takes up
+  std::size_t consumed_ = 0;  // entries the reader has taken
+  bool stopping_ = false;
+  std::vector<std::thread> helpers_;
+};
+
+}  // namespace orv
