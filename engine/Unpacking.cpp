@@ -21,10 +21,8 @@ void RemoveQuietly(const std::string& path) {
   fs::remove(path, ignored);
 }
 
-}  // namespace
-
-void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
-                    const std::function<void(TStream& sender)>& onStep) {
+void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
+                const std::function<void(TStream& sender)>& onStep) {
   TBZDecompressionStream unpacker(input);
   unpacker.OnProgress = onStep;
   std::vector<char> buffer(kBlockSize);
@@ -38,6 +36,18 @@ void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
   }
   if (!unpacker.Finished())
     throw Exception("The packed data ends early: the download was cut short or the file is damaged");
+}
+
+}  // namespace
+
+void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
+                    const std::function<void(TStream& sender)>& onStep) {
+  try {
+    Decompress(input, output, maxOutput, onStep);
+  } catch (const EBZip2Error& error) {
+    throw Exception(std::string("The packed data is damaged or not bzip2 at all (") + error.what() +
+                    "); the server may have sent an error page in its place");
+  }
 }
 
 std::string PartFileName(const std::string& target) { return target + ".part"; }
