@@ -84,7 +84,14 @@ void TUnpackJob::Run() noexcept {
   } catch (...) {
     error_ = std::current_exception();
   }
-  done_.store(true, std::memory_order_release);
+  std::lock_guard lock(mutex_);
+  done_ = true;
+  ended_.notify_all();
+}
+
+bool TUnpackJob::WaitFor(std::chrono::milliseconds time) {
+  std::unique_lock lock(mutex_);
+  return ended_.wait_for(lock, time, [this] { return done_; });
 }
 
 void TUnpackJob::Commit() {

@@ -3,9 +3,12 @@
 // beside the target that takes the target's place only when complete, so the
 // old file survives any failure, a killed process included.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -40,7 +43,8 @@ class TUnpackJob {
   TUnpackJob& operator=(const TUnpackJob&) = delete;
 
   const std::string& Target() const { return target_; }
-  bool Done() const { return done_.load(std::memory_order_acquire); }
+  // Waits at most the given time; true once the unpacking has ended.
+  bool WaitFor(std::chrono::milliseconds time);
   // Packed bytes consumed so far.
   std::int64_t Consumed() const { return consumed_.load(std::memory_order_relaxed); }
   // Waits for the unpacking, then moves the file into place or raises what
@@ -54,7 +58,9 @@ class TUnpackJob {
   const std::string target_;
   const std::int64_t maxOutput_;
   std::atomic<std::int64_t> consumed_{0};
-  std::atomic<bool> done_{false};
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
   std::exception_ptr error_;
   std::thread thread_;
 };
