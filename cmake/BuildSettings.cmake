@@ -7,6 +7,12 @@ set(ORV_NEWS_URL "http://127.0.0.1:8642/upd/news/index.html" CACHE STRING "News 
 set(ORV_PATCH_URL "http://127.0.0.1:8642/upd/patch/" CACHE STRING "Patch base URL")
 set(ORV_GAME_EXECUTABLE "system\\\\orv.exe" CACHE STRING "Game executable, relative to the game folder")
 set(ORV_BACKUP_SWITCH 0 CACHE STRING "1 = keep a backup copy of every replaced file")
+set(ORV_LIST_PUBLIC_KEY "" CACHE STRING
+    "Public key (64 hex digits, from patch-tree keygen) the update list must be signed with; empty: lists are not checked")
+string(LENGTH "${ORV_LIST_PUBLIC_KEY}" orv_key_length)
+if(NOT ORV_LIST_PUBLIC_KEY MATCHES "^[0-9a-fA-F]*$" OR NOT orv_key_length MATCHES "^(0|64)$")
+  message(FATAL_ERROR "ORV_LIST_PUBLIC_KEY must be empty or the 64 hex digits of a public key from patch-tree keygen")
+endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in
                ${CMAKE_BINARY_DIR}/generated/BuildSettings.h @ONLY)

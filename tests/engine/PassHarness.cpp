@@ -48,6 +48,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->BackupSwitch = settings.backupSwitch;
   pass->LastRevision = settings.lastRevision;
   pass->HostsPath = settings.hostsPath;
+  pass->MaxUnpackedSize = settings.maxUnpackedSize;
   pass->ListPublicKey = settings.listPublicKey;
   std::thread worker = GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
   frontEnd.queue().Serve();

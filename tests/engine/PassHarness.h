@@ -61,6 +61,7 @@ struct PassSettings {
   long stallTimeoutSeconds = 60;
   std::string hostsPath;
   std::string listPublicKey;
+  std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a

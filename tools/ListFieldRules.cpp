@@ -1,0 +1,49 @@
+#include "tools/ListFieldRules.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace orv::tools {
+
+namespace {
+
+bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7f; }
+
+// Why a name cannot stand in a list line or a URL; empty when it can.
+std::string NameFault(std::string_view name) {
+  if (name.empty() || name == "." || name == "..") return "an empty, \".\" or \"..\" name";
+  if (std::any_of(name.begin(), name.end(), IsBlankOrControl)) return "a blank or control character";
+  const std::size_t special = name.find_first_of("|\\:#?%");
+  if (special != std::string_view::npos) return std::string("the character \"") + name[special] + "\"";
+  return {};
+}
+
+}  // namespace
+
+void RequireListablePath(const std::string& path) {
+  for (std::size_t start = 0;;) {
+    const std::size_t end = path.find('/', start);
+    const std::string fault = NameFault(std::string_view(path).substr(start, end - start));
+    if (!fault.empty())
+      throw ETreeError("Refused \"" + path + "\": its path holds " + fault +
+                       ", which the updater cannot read back or fetch; rename it in the release folder");
+    if (end == std::string::npos) return;
+    start = end + 1;
+  }
+}
+
+void RequireBareSelfName(const std::string& name) {
+  const std::string fault = name.find('/') != std::string::npos ? "a folder part" : NameFault(name);
+  if (!fault.empty())
+    throw ETreeError("Refused the updater's file name \"" + name + "\": it holds " + fault +
+                     "; give the bare name of a file at the top of the release folder");
+}
+
+void RequireHostField(const std::string& field) {
+  if (field.empty() || field.find('|') != std::string::npos ||
+      std::any_of(field.begin(), field.end(), IsBlankOrControl))
+    throw ETreeError("Refused the hosts entry value \"" + field +
+                     "\": it must be non-empty, without \"|\", blanks or control characters");
+}
+
+}  // namespace orv::tools

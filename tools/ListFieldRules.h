@@ -1,0 +1,32 @@
+#pragma once
+// What the tool may write into an update list: names the updater reads back
+// unchanged, turns into a working URL, and keeps inside the game folder.
+#include <string>
+
+#include "support/Exception.h"
+
+namespace orv::tools {
+
+// A release or tree the tool will not publish; the message names the file
+// or value and says what to change.
+class ETreeError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A path relative to the release folder, folders separated by "/". Refuses
+// a folder step or name that is empty, "." or "..", or holds "|", a blank or
+// a control byte (the list trims them or splits at them), "\" (a folder
+// separator to the updater), ":" (a drive or stream to the updater) or
+// "#", "?", "%" (they change the URL the updater builds from the path).
+void RequireListablePath(const std::string& path);
+
+// The updater's own file: a bare name in the game folder, as the restart
+// script names it.
+void RequireBareSelfName(const std::string& name);
+
+// A hosts entry's address or host name: non-empty, without "|", blanks or
+// control bytes.
+void RequireHostField(const std::string& field);
+
+}  // namespace orv::tools

@@ -1,0 +1,166 @@
+#include "tools/TreeBuilder.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "support/ListSignature.h"
+#include "support/WholeNumber.h"
+#include "support/md5.h"
+#include "support/platform/ReplaceFile.h"
+#include "tools/KeyFiles.h"
+#include "tools/ListFieldRules.h"
+#include "tools/PackedFile.h"
+#include "tools/PathPattern.h"
+#include "tools/ReleaseFolder.h"
+#include "tools/UnpackedList.h"
+
+namespace orv::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPackedList = "files.lst.bz2";
+
+// What the tree in the output folder lists now: its revision and entries.
+struct TPublishedTree {
+  std::optional<std::int32_t> revision;
+  std::map<std::string, TListEntry> entries;  // by list path
+};
+
+TPublishedTree ReadPublishedTree(const fs::path& out) {
+  TPublishedTree tree;
+  if (!fs::exists(out / kPackedList)) return tree;
+  const TUnpackedList unpacked(out / kPackedList);
+  tree.revision = ParseWholeNumber(unpacked.List().ReadValue("settings", "Rev"));
+  for (const char* section : {"self", "files_critical", "files_normal"}) {
+    for (const std::string& line : unpacked.List().ReadSection(section)) {
+      if (const std::optional<TListEntry> entry = TListEntry::Parse(line)) tree.entries[entry->path] = *entry;
+    }
+  }
+  return tree;
+}
+
+std::int32_t ChooseRevision(const TBuildOptions& options, const TPublishedTree& tree) {
+  const std::int32_t current = tree.revision.value_or(0);
+  if (options.revision) {
+    if (*options.revision < 0 || (tree.revision && *options.revision <= current))
+      throw ETreeError("The revision " + std::to_string(*options.revision) + " must be above the tree's current " +
+                       std::to_string(current) + ": players who applied that one would not check their files again");
+    return *options.revision;
+  }
+  if (current == std::numeric_limits<std::int32_t>::max())
+    throw ETreeError("The tree's revision cannot go higher; publish a new tree in an empty folder");
+  return current + 1;
+}
+
+void RequireSeparateFolders(const fs::path& release, const fs::path& out) {
+  const fs::path releaseFolder = fs::weakly_canonical(release);
+  const fs::path outFolder = fs::weakly_canonical(out);
+  if (IsWithinFolder(outFolder, releaseFolder) || IsWithinFolder(releaseFolder, outFolder))
+    throw ETreeError("The output folder \"" + out.string() + "\" and the release folder \"" + release.string() +
+                     "\" must not lie one inside the other");
+}
+
+// Packs one release file unless the tree already holds it packed.
+class TEntryMaker {
+ public:
+  TEntryMaker(const TBuildOptions& options, const TPublishedTree& tree, TBuildReport& report)
+      : options_(options), tree_(tree), report_(report) {}
+
+  TListEntry Make(const std::string& releasePath) {
+    const fs::path source = options_.release / releasePath;
+    const fs::path target = options_.out / (releasePath + ".bz2");
+    TListEntry entry{ListPath(releasePath), DigestToHex(FileDigest(source)), 0};
+    const auto published = tree_.entries.find(entry.path);
+    std::error_code error;
+    if (published != tree_.entries.end() && published->second.sum == entry.sum &&
+        fs::file_size(target, error) == published->second.packedSize && !error)
+      return published->second;
+    fs::create_directories(target.parent_path());
+    entry.packedSize = PackFile(source, target);
+    if (entry.packedSize > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
+      throw ETreeError("\"" + releasePath + "\" packs to more than 2 GiB, more than the updater can take");
+    report_.packed.push_back(releasePath);
+    return entry;
+  }
+
+ private:
+  const TBuildOptions& options_;
+  const TPublishedTree& tree_;
+  TBuildReport& report_;
+};
+
+bool IsCritical(const TBuildOptions& options, const std::string& releasePath) {
+  return std::any_of(options.criticalPatterns.begin(), options.criticalPatterns.end(),
+                     [&](const std::string& pattern) { return MatchesPattern(pattern, releasePath); });
+}
+
+std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
+  std::vector<std::string> files = ListReleaseFiles(options.release);
+  if (std::binary_search(files.begin(), files.end(), "files.lst"))
+    throw ETreeError("Refused \"files.lst\" at the top of the release folder: the updater keeps its update list "
+                     "under that name and deletes it after every pass");
+  if (options.selfName.empty()) return files;
+  RequireBareSelfName(options.selfName);
+  const auto self = std::find(files.begin(), files.end(), options.selfName);
+  if (self == files.end())
+    throw ETreeError("The updater's file \"" + options.selfName + "\" is not at the top of the release folder");
+  files.erase(self);  // it replaces itself through its own section, never as an ordinary file
+  return files;
+}
+
+void WriteFile(const fs::path& path, std::string_view content) {
+  platform::TFileReplacement file(path);
+  file.Write(content);
+  file.Commit();
+}
+
+void Publish(const TBuildOptions& options, const TUpdateList& list, const std::string& secretKey) {
+  const std::string text = ListText(list);
+  const std::string packed = PackBytes(text);
+  // A plain list or signature left from an earlier build would describe an older list.
+  if (options.writePlainList) {
+    WriteFile(options.out / "files.lst", text);
+  } else {
+    fs::remove(options.out / "files.lst");
+  }
+  const fs::path signature = options.out / (std::string(kPackedList) + std::string(kSignatureSuffix));
+  if (secretKey.empty()) {
+    fs::remove(signature);
+  } else {
+    WriteFile(signature, SignList(packed, secretKey));
+  }
+  WriteFile(options.out / kPackedList, packed);
+}
+
+}  // namespace
+
+TBuildReport BuildTree(const TBuildOptions& options) {
+  for (const THostEntry& host : options.hosts) {
+    RequireHostField(host.address);
+    RequireHostField(host.name);
+  }
+  const std::vector<std::string> files = ReleaseFiles(options);
+  RequireSeparateFolders(options.release, options.out);
+  // Read before the long packing, so a wrong key file stops the build at once.
+  const std::string secretKey = options.secretKeyFile.empty() ? std::string() : ReadKeyFile(options.secretKeyFile);
+  fs::create_directories(options.out);
+  const TPublishedTree tree = ReadPublishedTree(options.out);
+
+  TBuildReport report;
+  TUpdateList list;
+  list.revision = report.revision = ChooseRevision(options, tree);
+  list.hosts = options.hosts;
+  list.modHosts = options.modHosts.value_or(options.hosts.empty() ? 0 : 1);
+  TEntryMaker maker(options, tree, report);
+  if (!options.selfName.empty()) list.self = maker.Make(options.selfName);
+  for (const std::string& file : files)
+    (IsCritical(options, file) ? list.critical : list.normal).push_back(maker.Make(file));
+  report.files = files.size() + (list.self ? 1 : 0);
+  Publish(options, list, secretKey);
+  return report;
+}
+
+}  // namespace orv::tools

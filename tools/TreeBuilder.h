@@ -1,0 +1,44 @@
+#pragma once
+// Publishes a release folder as the patch tree the updater reads.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tools/UpdateList.h"
+
+namespace orv::tools {
+
+struct TBuildOptions {
+  std::filesystem::path release;
+  std::filesystem::path out;
+  // Release paths ("/" between folders) matching one of these go to
+  // files_critical, checked on every pass; the others to files_normal.
+  std::vector<std::string> criticalPatterns;
+  // The updater's own file at the top of the release; empty for none.
+  std::string selfName;
+  std::vector<THostEntry> hosts;
+  // Default: 1 when there are hosts entries, else 0.
+  std::optional<std::int32_t> modHosts;
+  // Default: one more than the tree's current revision, or 1.
+  std::optional<std::int32_t> revision;
+  bool writePlainList = false;
+  // The secret key file that signs the list; empty: the list is not signed.
+  std::filesystem::path secretKeyFile;
+};
+
+struct TBuildReport {
+  std::int32_t revision = 0;
+  std::size_t files = 0;              // entries listed, the updater's own file included
+  std::vector<std::string> packed;    // release paths packed by this build
+};
+
+// Refuses a release the updater cannot take before anything is written;
+// then packs what is new or changed (a file whose sum the tree's current
+// list already gives, with its packed file in place, is not packed again),
+// and writes the list last, each file through a temporary file and rename.
+// Raises ETreeError or EInOutError with a message that names the cause.
+TBuildReport BuildTree(const TBuildOptions& options);
+
+}  // namespace orv::tools

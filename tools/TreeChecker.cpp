@@ -1,0 +1,157 @@
+#include "tools/TreeChecker.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+#include "support/ListSignature.h"
+#include "support/Misc.h"
+#include "support/TextFile.h"
+#include "support/WholeNumber.h"
+#include "tools/ListFieldRules.h"
+#include "tools/PackedFile.h"
+#include "tools/UnpackedList.h"
+#include "tools/UpdateList.h"
+
+namespace orv::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPackedList = "files.lst.bz2";
+
+// The number of the first line of the list that trims to each text, so a
+// problem can point at the line the updater reads.
+std::map<std::string, int> LineNumbers(const fs::path& list) {
+  std::map<std::string, int> numbers;
+  TTextFileReader reader(list);
+  std::string line;
+  for (int number = 1; reader.ReadLine(line); ++number) numbers.emplace(TrimLine(line), number);
+  return numbers;
+}
+
+bool IsDigestText(const std::string& sum) {
+  return sum.size() == 32 &&
+         std::all_of(sum.begin(), sum.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+class TTreeCheck {
+ public:
+  TTreeCheck(const fs::path& folder, const TUnpackedList& unpacked)
+      : folder_(folder), list_(unpacked.List()), lineNumbers_(LineNumbers(unpacked.Path())) {}
+
+  void CheckSettings() {
+    for (const char* key : {"Rev", "ModHosts"}) {
+      if (!ParseWholeNumber(list_.ReadValue("settings", key)))
+        problems.push_back(std::string("settings: \"") + key + "\" is missing or not a whole number");
+    }
+    if (ParseWholeNumber(list_.ReadValue("settings", "ModHosts")) != 1) return;
+    for (const std::string& line : list_.ReadSection("hosts")) {
+      if (SplitFields(line, "|").size() < 2) Problem(line, "is not a hosts entry address|name");
+    }
+  }
+
+  void CheckSelf() {
+    const std::string line = list_.ReadSection("self").front();
+    if (line == "FAIL") return;
+    const std::optional<TListEntry> entry = CheckedEntry(line);
+    if (!entry) return;
+    try {
+      RequireBareSelfName(entry->path);
+    } catch (const ETreeError& error) {
+      return Problem(line, error.what());
+    }
+    CheckPacked(line, *entry, entry->path);
+  }
+
+  void CheckFiles(const char* section) {
+    const std::vector<std::string> lines = list_.ReadSection(section);
+    if (lines.front() == "FAIL") return;
+    for (const std::string& line : lines) {
+      const std::optional<TListEntry> entry = CheckedEntry(line);
+      if (!entry) continue;
+      const std::string path = ReplaceText(entry->path, "\\", "/");
+      try {
+        RequireListablePath(path);
+      } catch (const ETreeError& error) {
+        Problem(line, error.what());
+        continue;
+      }
+      CheckPacked(line, *entry, path);
+    }
+  }
+
+  std::vector<std::string> problems;
+
+ private:
+  void Problem(const std::string& line, const std::string& what) {
+    const auto number = lineNumbers_.find(line);
+    const std::string where = number == lineNumbers_.end() ? "" : "line " + std::to_string(number->second) + " ";
+    problems.push_back(where + "\"" + line + "\": " + what);
+  }
+
+  std::optional<TListEntry> CheckedEntry(const std::string& line) {
+    std::optional<TListEntry> entry = TListEntry::Parse(line);
+    if (!entry) {
+      Problem(line, "is not an entry path|md5|size with a size in bytes");
+    } else if (!IsDigestText(entry->sum)) {
+      Problem(line, "its sum is not 32 lower-case hexadecimal digits");
+      entry.reset();
+    }
+    return entry;
+  }
+
+  void CheckPacked(const std::string& line, const TListEntry& entry, const std::string& path) {
+    const fs::path packed = folder_ / (path + ".bz2");
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(packed, error);
+    if (error) return Problem(line, "the packed file " + packed.string() + " is missing");
+    if (size != entry.packedSize)
+      return Problem(line, "the packed file " + packed.string() + " has " + std::to_string(size) + " bytes");
+    try {
+      const std::string sum = UnpackedDigest(packed);
+      if (sum != entry.sum) Problem(line, "the packed file " + packed.string() + " unpacks to the sum " + sum);
+    } catch (const std::exception& failure) {
+      Problem(line, "the packed file " + packed.string() + " does not unpack: " + failure.what());
+    }
+  }
+
+  fs::path folder_;
+  const TListFile& list_;
+  std::map<std::string, int> lineNumbers_;
+};
+
+std::optional<std::string> SignatureProblem(const fs::path& folder, const std::string& publicKeyHex) {
+  try {
+    VerifyListSignature(folder / kPackedList, folder / (kPackedList + std::string(kSignatureSuffix)), publicKeyHex);
+    return std::nullopt;
+  } catch (const std::exception& error) {
+    return std::string("files.lst.bz2: ") + error.what();
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> CheckTree(const fs::path& folder, const std::string& publicKeyHex) {
+  if (!fs::is_regular_file(folder / kPackedList))
+    return {"There is no files.lst.bz2 in " + folder.string() + ": build the tree first"};
+  std::vector<std::string> problems;
+  if (!publicKeyHex.empty()) {
+    if (std::optional<std::string> problem = SignatureProblem(folder, publicKeyHex)) problems.push_back(*problem);
+  }
+  try {
+    const TUnpackedList unpacked(folder / kPackedList);
+    TTreeCheck check(folder, unpacked);
+    check.CheckSettings();
+    check.CheckSelf();
+    check.CheckFiles("files_critical");
+    check.CheckFiles("files_normal");
+    problems.insert(problems.end(), check.problems.begin(), check.problems.end());
+  } catch (const std::exception& error) {
+    problems.emplace_back(error.what());
+  }
+  return problems;
+}
+
+}  // namespace orv::tools

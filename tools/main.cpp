@@ -1,0 +1,101 @@
+// patch-tree: builds, checks and signs the patch tree an operator serves to
+// the updater.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <functional>
+
+#include "tools/KeyFiles.h"
+#include "tools/TreeBuilder.h"
+#include "tools/TreeChecker.h"
+
+namespace {
+
+using namespace orv::tools;
+
+int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::string>>& hosts) {
+  for (const auto& [address, name] : hosts) options.hosts.push_back({address, name});
+  const TBuildReport report = BuildTree(options);
+  std::printf("Revision %d: %zu files listed, %zu packed anew, in %s%s\n", report.revision, report.files,
+              report.packed.size(), options.out.string().c_str(),
+              options.secretKeyFile.empty() ? "" : " (list signed)");
+  return 0;
+}
+
+int Check(const std::string& folder, std::string publicKey, const std::string& publicKeyFile) {
+  if (!publicKeyFile.empty()) publicKey = ReadKeyFile(publicKeyFile);
+  const std::vector<std::string> problems = CheckTree(folder, publicKey);
+  for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  if (!problems.empty()) return 1;
+  std::printf("%s is consistent%s\n", folder.c_str(), publicKey.empty() ? "" : " and its list is signed");
+  return 0;
+}
+
+int Keygen(const std::string& secretFile, std::string publicFile) {
+  if (publicFile.empty()) publicFile = secretFile + ".pub";
+  const std::string publicKey = WriteNewKeyPair(secretFile, publicFile);
+  std::printf("Secret key file: %s (keep it private, off the patch server)\nPublic key file: %s\n"
+              "Build the updater with -DORV_LIST_PUBLIC_KEY=%s\n",
+              secretFile.c_str(), publicFile.c_str(), publicKey.c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Builds, checks and signs the patch tree the updater reads.", "patch-tree"};
+  app.require_subcommand(1);
+  std::function<int()> command;
+
+  TBuildOptions build;
+  std::vector<std::pair<std::string, std::string>> hosts;
+  CLI::App* buildCommand = app.add_subcommand(
+      "build", "Publish a release folder as a patch tree: packs new and changed files, writes the list last");
+  buildCommand->add_option("RELEASE_DIR", build.release, "The client as players should have it")
+      ->required()
+      ->check(CLI::ExistingDirectory);
+  buildCommand->add_option("OUT_DIR", build.out, "The patch tree, served as the updater's patch URL")->required();
+  buildCommand->add_option("-c,--critical", build.criticalPatterns,
+                           "Paths checked on every pass (files_critical), as patterns like 'system/*'")
+      ->allow_extra_args(false);
+  buildCommand->add_option("-s,--self", build.selfName, "The updater's own file name at the top of the release");
+  buildCommand->add_option("--host", hosts, "A hosts entry ADDRESS NAME for the players' hosts file")
+      ->type_size(2)
+      ->allow_extra_args(false);
+  buildCommand->add_option("--mod-hosts", build.modHosts, "ModHosts value (default: 1 with --host entries, else 0)");
+  buildCommand->add_option("-r,--revision", build.revision,
+                           "The list's revision (default: one more than the tree's, or 1)");
+  buildCommand->add_flag("--plain-list", build.writePlainList, "Also write the unpacked files.lst");
+  buildCommand->add_option("-k,--sign-key", build.secretKeyFile, "Secret key file from keygen: sign the list")
+      ->check(CLI::ExistingFile);
+  buildCommand->callback([&] { command = [&] { return Build(build, hosts); }; });
+
+  std::string checkFolder, publicKey, publicKeyFile;
+  CLI::App* checkCommand =
+      app.add_subcommand("check", "Read a patch tree as the updater would and report every inconsistency");
+  checkCommand->add_option("OUT_DIR", checkFolder, "The patch tree")->required()->check(CLI::ExistingDirectory);
+  auto* keyOption = checkCommand->add_option("--public-key", publicKey, "Also check the list's signature");
+  checkCommand->add_option("--public-key-file", publicKeyFile, "As --public-key, read from keygen's .pub file")
+      ->excludes(keyOption)
+      ->check(CLI::ExistingFile);
+  checkCommand->callback([&] { command = [&] { return Check(checkFolder, publicKey, publicKeyFile); }; });
+
+  std::string secretFile, publicFile;
+  CLI::App* keygenCommand = app.add_subcommand("keygen", "Make a key pair for signing the list");
+  keygenCommand->add_option("SECRET_FILE", secretFile, "Where the secret key goes")->required();
+  keygenCommand->add_option("--public-file", publicFile, "Where the public key goes (default: SECRET_FILE.pub)");
+  keygenCommand->callback([&] { command = [&] { return Keygen(secretFile, publicFile); }; });
+
+  app.footer("Exit status: 0 on success, 1 when the work failed or the tree has problems, 2 for a usage error.");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : 2;  // help asked for, or a usage error
+  }
+  try {
+    return command();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "error: %s\n", error.what());
+    return 1;
+  }
+}
