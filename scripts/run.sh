@@ -24,7 +24,14 @@ head -c 300000 /dev/urandom | base64 > "$demo/release/system/core.dll"
 seq 1 50000 > "$demo/release/textures/sky.tex"
 printf 'Thanks for playing.\n' > "$demo/release/readme.txt"
 patch_tree=$root/build-run/tools/patch-tree
-"$patch_tree" build --critical 'system/*' --sign-key "$demo_key" "$demo/release" "$demo/server/upd/patch"
+# Without a window, the demo also maps the game's login host, in a hosts file
+# of its own (the window would change the system's).
+hosts_args=()
+if [ "$mode" != --screenshot ] && [ -z "${DISPLAY:-}" ]; then
+  hosts_args=(--host 127.0.0.1 login.orvkestrin.test)
+  printf '127.0.0.1\tlocalhost\n10.0.0.9 login.orvkestrin.test\n' > "$demo/hosts"
+fi
+"$patch_tree" build --critical 'system/*' --sign-key "$demo_key" "$demo/release" "$demo/server/upd/patch" "${hosts_args[@]}"
 "$patch_tree" check --public-key-file "$demo_key.pub" "$demo/server/upd/patch"
 cp scripts/demo/index.html "$demo/server/upd/news/index.html"
 
@@ -53,9 +60,11 @@ elif [ -n "${DISPLAY:-}" ]; then
   (cd "$demo/game" && "$launcher")
 else
   echo "== first pass: an empty game folder"
-  "$updater" --game-folder "$demo/game" --patch-url "http://127.0.0.1:$port/upd/patch/"
-  echo "== second pass: everything is current"
-  "$updater" --game-folder "$demo/game" --patch-url "http://127.0.0.1:$port/upd/patch/"
+  "$updater" --game-folder "$demo/game" --patch-url "http://127.0.0.1:$port/upd/patch/" --hosts-file "$demo/hosts"
+  echo "== the demo hosts file after it:"; cat "$demo/hosts"
+  echo "== second pass: everything is current, the hosts file is left alone"
+  "$updater" --game-folder "$demo/game" --patch-url "http://127.0.0.1:$port/upd/patch/" --hosts-file "$demo/hosts"
+  echo "== the demo hosts file after it:"; cat "$demo/hosts"
 fi
 echo "== game folder now holds:"
 (cd "$demo/game" && find . -type f ! -name updater.lock | sort | xargs md5sum)
