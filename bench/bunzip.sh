@@ -6,7 +6,8 @@
 #
 # Makes a 200 MiB file of compressible but not trivial data (game-client-like
 # mix of text, binary records and noise), packs it once with bzip2 -9 (about
-# a minute), warms the page cache, then times, best of 3 and interleaved:
+# a minute), warms the page cache, then times, best of RUNS (3) and interleaved
+# (wall clock and CPU time, each tool from outside the same way):
 #   bunzip_file IN.bz2 OUT      TFileStream -> TBZDecompressionStream -> TFileStream
 #   bzip2 -dc IN.bz2 > OUT
 # checks that both outputs equal the original, and prints a table.
@@ -81,24 +82,28 @@ cat "$data.bz2" "$data" > /dev/null
 
 ours_out="$work/out-ours.bin"
 ref_out="$work/out-bzip2.bin"
-now() { date +%s.%N; }
-best_ours=""
-best_ref=""
+
+# Runs one command under the shell's timer; prints "wall cpu" in seconds
+# (cpu = user + system). Both tools are timed the same way, from outside,
+# process start included.
+TIMEFORMAT='%3R %3U %3S'
+timed() {
+  local t
+  t=$( { time "$@" >/dev/null 2>"$work/stderr" ; } 2>&1 ) || { cat "$work/stderr" >&2; return 1; }
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
+}
+run_ours() { timed "$tool" "$data.bz2" "$ours_out"; }
+run_ref() { timed sh -c 'exec bzip2 -dc "$1" > "$2"' sh "$data.bz2" "$ref_out"; }
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
+
+ours_wall="" ours_cpu="" ref_wall="" ref_cpu=""
 for i in $(seq 1 "$RUNS"); do
   rm -f "$ours_out" "$ref_out"
-  # Both timed the same way, from outside, process start included.
-  t0=$(now)
-  "$tool" "$data.bz2" "$ours_out" > /dev/null
-  t1=$(now)
-  s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-  best_ours=$(awk -v a="$s" -v b="$best_ours" 'BEGIN { print (b == "" || a < b) ? a : b }')
-
-  t0=$(now)
-  bzip2 -dc "$data.bz2" > "$ref_out"
-  t1=$(now)
-  s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')
-  best_ref=$(awk -v a="$s" -v b="$best_ref" 'BEGIN { print (b == "" || a < b) ? a : b }')
-  echo "run $i: bunzip_file best ${best_ours}s, bzip2 -dc best ${best_ref}s" >&2
+  # Alternate the order, so neither tool always runs on the warmer machine.
+  if (( i % 2 )); then a=$(run_ours); b=$(run_ref); else b=$(run_ref); a=$(run_ours); fi
+  read -r w c <<<"$a"; ours_wall=$(min "$w" "$ours_wall"); ours_cpu=$(min "$c" "$ours_cpu")
+  read -r w c <<<"$b"; ref_wall=$(min "$w" "$ref_wall"); ref_cpu=$(min "$c" "$ref_cpu")
+  echo "run $i: bunzip_file ${a% *}s wall ${a#* }s cpu; bzip2 -dc ${b% *}s wall ${b#* }s cpu" >&2
 done
 
 cmp -s "$ours_out" "$data" || { echo "bunzip_file output differs from the original" >&2; exit 1; }
@@ -106,11 +111,14 @@ cmp -s "$ref_out" "$data" || { echo "bzip2 -dc output differs from the original"
 echo "Outputs identical." >&2
 
 bytes=$(stat -c %s "$data")
-awk -v bytes="$bytes" -v ours="$best_ours" -v ref="$best_ref" -v runs="$RUNS" 'BEGIN {
+awk -v bytes="$bytes" -v runs="$RUNS" \
+    -v ow="$ours_wall" -v oc="$ours_cpu" -v rw="$ref_wall" -v rc="$ref_cpu" 'BEGIN {
   mb = bytes / 1e6
-  printf "%-14s %10s %12s %10s\n", "tool", "seconds", "MB/s (out)", "vs bzip2"
-  printf "%-14s %10.3f %12.1f %10.3f\n", "bzip2 -dc", ref, mb / ref, 1.0
-  printf "%-14s %10.3f %12.1f %10.3f\n", "bunzip_file", ours, mb / ours, ref / ours
-  printf "(best of %d; MB = 10^6 bytes of output)\n", runs
+  printf "%-12s %9s %11s %9s   %8s %11s %9s\n", "tool", "wall s", "MB/s", "vs bzip2",
+         "cpu s", "MB/cpu-s", "vs bzip2"
+  printf "%-12s %9.3f %11.1f %9.3f   %8.3f %11.1f %9.3f\n", "bzip2 -dc", rw, mb / rw, 1, rc, mb / rc, 1
+  printf "%-12s %9.3f %11.1f %9.3f   %8.3f %11.1f %9.3f\n", "bunzip_file", ow, mb / ow, rw / ow,
+         oc, mb / oc, rc / oc
+  printf "(best of %d each; MB = 10^6 bytes of output; ratio > 1 means faster than bzip2 -dc)\n", runs
 }'
 rm -f "$ours_out" "$ref_out"

@@ -1,8 +1,8 @@
 #pragma once
-// Unit BZip2 (Part 2.3): a read-only stream that delivers the decompressed
+// Unit BZip2: a read-only stream that delivers the decompressed
 // bytes of a bzip2 stream pulled from another stream, the source.
 //
-// Typical use (Part 1.4, UnpackStream):
+// Typical use, as in the updater's unpack loop:
 //
 //   TFileStream packed(path, TFileMode::fmOpenRead);
 //   TBZDecompressionStream bz(packed);

@@ -4,8 +4,8 @@
 // step's result. The step functions are written so that as little work as
 // possible waits for that result ("b" below, the newest word):
 //   F(b,c,d) = d ^ (b & (c ^ d))           c ^ d ahead of time; 2 ops wait on b
-//   G(b,c,d) = (d & b) + (~d & c)          the two halves never share a bit, so
-//                                          "+" is "|", and ~d & c is added ahead
+//   G(b,c,d) = (d & b) + (~d & c)          the halves share no bit, so "+" can
+//                                          stand for "|"; ~d & c is added ahead
 //                                          of time; 1 op waits on b
 //   H(b,c,d) = b ^ (c ^ d)                 1 op waits on b
 //   I(b,c,d) = c ^ (b | ~d)                ~d ahead of time; 2 ops wait on b

@@ -1,4 +1,4 @@
-// TBZDecompressionStream (Part 2.3). Fixtures are packed by the system's
+// TBZDecompressionStream. Fixtures are packed by the system's
 // bzip2 tool, as the operator's server would pack them.
 #include "support/BZip2.h"
 
@@ -411,8 +411,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncatedCase{"InLastBlock", -100000, Output::kShort},
                       // The last block's bits end at the source's end: libbz2
                       // decodes it but holds back what did not fit the Read
-                      // that decoded it, and the spec's Read takes no step
-                      // once the source is dry. Only Finished() tells.
+                      // that decoded it, and Read takes no step once the
+                      // source is dry. Only Finished() tells.
                       TruncatedCase{"EndMarkerMissing", -10, Output::kShort},
                       // Input left over after the last block keeps the steps
                       // going until all its output is out.
@@ -689,6 +689,7 @@ TEST(BZip2Test, SizeRaisesAndSetSizeDoesNothing) {
 #endif
 #endif
 
+#ifndef ORV_SANITIZER_RESERVES_ADDRESS_SPACE
 // Runs in a child process: caps the address space a little above what is in
 // use, so libbz2's 3.6 MB block array cannot be had. The hook answers null
 // and the Read raises "error -3" (BZ_MEM_ERROR) instead of unwinding
@@ -713,6 +714,7 @@ TEST(BZip2Test, SizeRaisesAndSetSizeDoesNothing) {
   }
   std::_Exit(code);
 }
+#endif
 
 TEST(BZip2Test, ExhaustedMemoryRaisesErrorMinus3) {
 #ifdef ORV_SANITIZER_RESERVES_ADDRESS_SPACE
