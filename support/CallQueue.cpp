@@ -8,8 +8,8 @@ void CallQueue::Synchronize(const std::function<void()>& call) {
   std::unique_lock lock(mutex_);
   items_.push_back({call, true});
   waitedDone_ = false;
-  changed_.notify_all();
-  changed_.wait(lock, [this] { return waitedDone_; });
+  WakeOwner();
+  WaitAsWorker(lock, [this] { return waitedDone_; });
   std::exception_ptr error = std::exchange(waitedError_, nullptr);
   if (!error) error = std::exchange(postedError_, nullptr);
   lock.unlock();
@@ -18,25 +18,44 @@ void CallQueue::Synchronize(const std::function<void()>& call) {
 
 void CallQueue::Post(std::function<void()> call) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return items_.size() < kMaxWaiting; });
+  WaitAsWorker(lock, [this] { return items_.size() < kMaxWaiting; });
   if (std::exception_ptr error = std::exchange(postedError_, nullptr)) {
     lock.unlock();
     std::rethrow_exception(error);
   }
   items_.push_back({std::move(call), false});
-  changed_.notify_all();
+  WakeOwner();
 }
 
 void CallQueue::Finish() {
   std::lock_guard lock(mutex_);
   finished_ = true;
-  changed_.notify_all();
+  WakeOwner();
+}
+
+// Each side is woken only while it sleeps: most calls are posted into a
+// queue the owner is already working through, and need no system call.
+void CallQueue::WakeOwner() {
+  if (ownerSleeping_) ownerWake_.notify_one();
+}
+
+template <typename Predicate>
+void CallQueue::WaitAsWorker(std::unique_lock<std::mutex>& lock, Predicate ready) {
+  while (!ready()) {
+    workerSleeping_ = true;
+    workerWake_.wait(lock);
+    workerSleeping_ = false;
+  }
 }
 
 void CallQueue::Serve() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return !items_.empty() || finished_; });
+    while (items_.empty() && !finished_) {
+      ownerSleeping_ = true;
+      ownerWake_.wait(lock);
+      ownerSleeping_ = false;
+    }
     if (items_.empty()) return;
     Item item = std::move(items_.front());
     items_.pop_front();
@@ -63,7 +82,7 @@ void CallQueue::Run(Item item, std::unique_lock<std::mutex>& lock) {
   } else if (error && !postedError_) {
     postedError_ = error;
   }
-  changed_.notify_all();
+  if (workerSleeping_) workerWake_.notify_one();
 }
 
 }  // namespace orv

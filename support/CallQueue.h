@@ -35,9 +35,15 @@ class CallQueue {
   static constexpr std::size_t kMaxWaiting = 4096;
 
   void Run(Item item, std::unique_lock<std::mutex>& lock);
+  void WakeOwner();
+  template <typename Predicate>
+  void WaitAsWorker(std::unique_lock<std::mutex>& lock, Predicate ready);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable ownerWake_;
+  std::condition_variable workerWake_;
+  bool ownerSleeping_ = false;
+  bool workerSleeping_ = false;
   std::deque<Item> items_;
   std::exception_ptr postedError_;
   std::exception_ptr waitedError_;

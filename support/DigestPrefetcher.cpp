@@ -15,32 +15,41 @@ TDigestPrefetcher::~TDigestPrefetcher() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  helperWake_.notify_all();
   for (std::thread& helper : helpers_) helper.join();
 }
 
 std::optional<TMD5Digest> TDigestPrefetcher::Take(std::size_t i) {
   std::unique_lock lock(mutex_);
   Slot& slot = slots_[i % kWindow];
-  changed_.wait(lock, [&] { return slot.ready; });
+  while (!slot.ready) {
+    readerSleeping_ = true;
+    readerWake_.wait(lock);
+    readerSleeping_ = false;
+  }
   std::optional<TMD5Digest> digest = slot.digest;
   slot.ready = false;
   consumed_ = i + 1;
-  changed_.notify_all();
+  // Helpers sleep only when the window is full; one freed slot frees one.
+  if (helpersSleeping_ > 0) helperWake_.notify_one();
   return digest;
 }
 
 void TDigestPrefetcher::Work() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || next_ >= count_ || next_ < consumed_ + kWindow; });
+    while (!stopping_ && next_ < count_ && next_ >= consumed_ + kWindow) {
+      ++helpersSleeping_;
+      helperWake_.wait(lock);
+      --helpersSleeping_;
+    }
     if (stopping_ || next_ >= count_) return;
     const std::size_t i = next_++;
     lock.unlock();
     std::optional<TMD5Digest> digest = DigestOf(pathOf_(i));
     lock.lock();
     slots_[i % kWindow] = {true, digest};
-    changed_.notify_all();
+    if (readerSleeping_) readerWake_.notify_one();
   }
 }
 

@@ -43,7 +43,10 @@ class TDigestPrefetcher {
   const std::size_t count_;
   const PathOf pathOf_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable readerWake_;
+  std::condition_variable helperWake_;
+  bool readerSleeping_ = false;
+  int helpersSleeping_ = 0;
   std::vector<Slot> slots_;
   std::size_t next_ = 0;      // the next entry a helper takes up
   std::size_t consumed_ = 0;  // entries the reader has taken

@@ -1,0 +1,26 @@
+#pragma once
+// Why update passes failed, kept for the player and the operator's support:
+// the window shows only "Update Failed", the log says which file and why.
+// One line per cause, with the time, in <state folder>/<product title>/update.log
+// (the state folder is $XDG_STATE_HOME, ~/.local/state by default; the
+// local application data folder on Windows).
+#include <QtCore/QString>
+
+#include <string>
+
+namespace orv {
+
+class TFailureLog {
+ public:
+  explicit TFailureLog(const std::string& productTitle);
+
+  // Best effort: a log that cannot be written must not stop an update.
+  void Append(const std::string& cause) const;
+
+  const QString& Path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+}  // namespace orv

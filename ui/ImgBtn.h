@@ -1,0 +1,77 @@
+#pragma once
+// A button made of three pictures of its own size: Pic normally, PicUp while
+// the pointer is over it, PicDown while the left button is held on it. It
+// takes no keyboard focus.
+#include <QtCore/QEvent>
+#include <QtCore/QPoint>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QWidget>
+
+#include <functional>
+
+namespace orv {
+
+// The mouse message that raised an event: its kind, the buttons held and the
+// pointer's position (none for entering and leaving).
+struct TWMMouse {
+  QEvent::Type Msg = QEvent::None;
+  Qt::MouseButtons Keys;
+  QPoint Pos;
+};
+
+using TOnMouseEvent = std::function<void(const TWMMouse& Msg)>;
+
+class TImgBtn : public QWidget {
+ public:
+  explicit TImgBtn(QWidget* parent = nullptr);
+
+  // Shows a copy of the picture at once, and keeps another copy as Pic.
+  void SetPic(const QPixmap& picture);
+  // Kept for the next time the button is pressed or hovered.
+  void SetPicDown(const QPixmap& picture) { PicDown_ = picture; }
+  void SetPicUp(const QPixmap& picture) { PicUp_ = picture; }
+
+  const QPixmap& Pic() const { return Pic_; }
+  const QPixmap& PicDown() const { return PicDown_; }
+  const QPixmap& PicUp() const { return PicUp_; }
+  // The picture shown now.
+  const QPixmap& Picture() const { return Picture_; }
+
+  // Off: the pictures never change and the four mouse events stay silent.
+  bool Supported = true;
+  TOnMouseEvent OnMouseDown;
+  TOnMouseEvent OnMouseEnter;
+  TOnMouseEvent OnMouseLeave;
+  TOnMouseEvent OnMouseUp;
+  // A left press and release both on the button.
+  std::function<void()> OnClick;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void PointerEnters(const TWMMouse& Msg);
+  void PointerLeaves(const TWMMouse& Msg);
+  void LeftPressed(const TWMMouse& Msg);
+  void LeftReleased(const TWMMouse& Msg, bool inside);
+  void Show(const QPixmap& picture);
+  static void Raise(const TOnMouseEvent& handler, const TWMMouse& Msg);
+
+  bool mouseInside_ = false;
+  bool buttonDown_ = false;
+  // Set by a press (not by the second press of a double click) and spent by
+  // the release: only such a release can click.
+  bool clickArmed_ = false;
+  QPixmap Pic_;
+  QPixmap PicDown_;
+  QPixmap PicUp_;
+  QPixmap Picture_;
+};
+
+}  // namespace orv

@@ -1,0 +1,12 @@
+#include "ui/LauncherSettings.h"
+
+#include "BuildSettings.h"
+
+namespace orv {
+
+TLauncherSettings TLauncherSettings::FromBuild() {
+  return {settings::ProductTitle, settings::ShortcutName, settings::NewsUrl,
+          settings::PatchUrl,     settings::GameExecutable, settings::BackupSwitch};
+}
+
+}  // namespace orv

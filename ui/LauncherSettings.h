@@ -1,0 +1,22 @@
+#pragma once
+// The settings the launcher is built with. The window holds one copy for the
+// life of the process; tests hand it other servers through the same value.
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+struct TLauncherSettings {
+  std::string ProductTitle;
+  std::string ShortcutName;
+  std::string NewsUrl;
+  std::string PatchUrl;
+  // Relative to the game folder, with backslashes as the update list writes paths.
+  std::string GameExecutable;
+  std::int32_t BackupSwitch = 0;
+
+  // The values fixed by the build (cmake/BuildSettings.cmake).
+  static TLauncherSettings FromBuild();
+};
+
+}  // namespace orv

@@ -1,0 +1,55 @@
+#include "ui/RevisionSettings.h"
+
+#include <QtCore/QSettings>
+
+#include "support/Exception.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* kValue = "Updater/Revision";
+
+// No application name: the store is named by the product title alone.
+QSettings OpenStore(const std::string& productTitle) {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(productTitle));
+}
+
+bool IsText(const QVariant& value) { return value.typeId() == QMetaType::QString; }
+
+// A REG_DWORD comes as one of the two 32-bit types.
+bool IsNumber(const QVariant& value) {
+  return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt;
+}
+
+}  // namespace
+
+std::int32_t ReadRevision(const std::string& productTitle) {
+  const QSettings store = OpenStore(productTitle);
+  const QVariant value = store.value(kValue);
+  if (!value.isValid()) return -1;
+  if (IsText(value)) {
+    bool ok = false;
+    const int revision = value.toString().trimmed().toInt(&ok);
+    return ok ? revision : -1;
+  }
+  // Read as the signed number of its 32 bits.
+  if (IsNumber(value)) return static_cast<std::int32_t>(value.toUInt());
+  throw Exception("The stored revision in " + store.fileName().toStdString() +
+                  " is neither text nor a number; delete the value \"Revision\" under \"Updater\" there "
+                  "and press Full Check");
+}
+
+void WriteRevision(const std::string& productTitle, std::int32_t revision) {
+  QSettings store = OpenStore(productTitle);
+  if (IsText(store.value(kValue)))
+    store.setValue(kValue, QString::number(revision));
+  else
+    store.setValue(kValue, revision);
+  store.sync();
+  if (store.status() != QSettings::NoError)
+    throw EInOutError("Cannot store the revision in " + store.fileName().toStdString() +
+                      ": check that the file can be written");
+}
+
+}  // namespace orv

@@ -1,0 +1,19 @@
+#pragma once
+// The last applied revision in the per-user settings of the product title,
+// group "Updater", value "Revision": the registry under
+// HKEY_CURRENT_USER\Software\<title> on Windows, <XDG config>/<title>.conf
+// elsewhere, the very file the command-line updater uses.
+#include <cstdint>
+#include <string>
+
+namespace orv {
+
+// -1 when nothing is stored or the stored text is no whole number. Raises
+// when the value is stored as something else than text or a number.
+std::int32_t ReadRevision(const std::string& productTitle);
+
+// Keeps a value that is stored as text as text, and writes a number
+// otherwise. Raises EInOutError when the settings cannot be written.
+void WriteRevision(const std::string& productTitle, std::int32_t revision);
+
+}  // namespace orv

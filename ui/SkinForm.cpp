@@ -1,0 +1,89 @@
+#include "ui/SkinForm.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtGui/QPalette>
+
+#include <vector>
+
+#include "support/Exception.h"
+#include "ui/LauncherResources.h"
+
+namespace orv {
+
+namespace {
+
+QImage LoadSkin(const QString& skinFile) {
+  UseLauncherResources();
+  QImage skin(skinFile);
+  if (skin.isNull()) throw Exception("The skin picture " + skinFile.toStdString() + " cannot be read");
+  return skin.convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+QRegion SkinRegion(const QImage& skin) {
+  if (skin.isNull()) return {};
+  const QRgb key = skin.pixel(0, 0);
+  // One rectangle per run of kept pixels in a row: rows are bands of height
+  // one, their runs sorted from the left, as setRects wants them.
+  std::vector<QRect> runs;
+  for (int y = 0; y < skin.height(); ++y) {
+    const QRgb* row = reinterpret_cast<const QRgb*>(skin.constScanLine(y));
+    for (int x = 0; x < skin.width();) {
+      if (row[x] == key) {
+        ++x;
+        continue;
+      }
+      const int start = x;
+      while (x < skin.width() && row[x] != key) ++x;
+      runs.emplace_back(start, y, x - start, 1);
+    }
+  }
+  QRegion region;
+  region.setRects(runs.data(), static_cast<int>(runs.size()));
+  return region;
+}
+
+void MakeSkinRegion(QWidget& window, const QImage& skin) {
+  window.setMask(SkinRegion(skin.convertToFormat(QImage::Format_RGB32)));
+}
+
+TSkinForm::TSkinForm(const QString& skinFile, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Image1(LoadSkin(skinFile)) {
+  setFixedSize(Image1.size());
+  QPalette background = palette();
+  background.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(Image1)));
+  setPalette(background);
+  setAutoFillBackground(true);
+  MakeSkinRegion(*this, Image1);
+}
+
+void TSkinForm::mousePressEvent(QMouseEvent* event) {
+  if (OnBackground(*event)) FormMouseDown(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TSkinForm::mouseMoveEvent(QMouseEvent* event) {
+  FormMouseMove(event->position().toPoint().x(), event->position().toPoint().y());
+}
+
+void TSkinForm::mouseReleaseEvent(QMouseEvent*) { FormMouseUp(); }
+
+// A child that lets a press through (a label) hands it on to the window;
+// only a press on the bare background drags.
+bool TSkinForm::OnBackground(const QMouseEvent& event) const {
+  return childAt(event.position().toPoint()) == nullptr;
+}
+
+void TSkinForm::FormMouseDown(int X, int Y) {
+  dragging_ = true;
+  pressX_ = X;
+  pressY_ = Y;
+}
+
+void TSkinForm::FormMouseMove(int X, int Y) {
+  if (dragging_) move(x() + X - pressX_, y() + Y - pressY_);
+}
+
+void TSkinForm::FormMouseUp() { dragging_ = false; }
+
+}  // namespace orv

@@ -1,0 +1,207 @@
+#include "ui/UnitMain.h"
+
+#include <QtCore/QMetaObject>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
+#include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QLabel>
+
+#include <memory>
+#include <thread>
+
+#include "engine/GetFilesThr.h"
+#include "ui/BarGauge.h"
+#include "ui/DesktopShortcut.h"
+#include "ui/ErrorBox.h"
+#include "ui/GameStarter.h"
+#include "ui/GuiThreadCall.h"
+#include "ui/ImgBtn.h"
+#include "ui/RevisionSettings.h"
+
+namespace orv {
+
+namespace {
+
+const QColor kCaptionColor(133, 157, 179);
+const QColor kStatusColor(94, 127, 143);
+
+QPixmap Picture(const QString& path) { return QPixmap(":/" + path); }
+
+QLabel* FrameStrip(QWidget* parent, const char* name, const char* picture, const QRect& place) {
+  auto* strip = new QLabel(parent);
+  strip->setObjectName(name);
+  strip->setPixmap(Picture(picture));
+  strip->setGeometry(place);
+  strip->hide();
+  return strip;
+}
+
+void CentreOnScreen(QWidget& window) {
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    window.move(screen->availableGeometry().center() - window.rect().center());
+}
+
+}  // namespace
+
+TFMain::TFMain(TLauncherSettings settings)
+    : TSkinForm(":/skins/main.png"), settings_(std::move(settings)), failureLog_(settings_.ProductTitle) {
+  setObjectName("FMain");
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  setFont(font);
+  // Later rows of the layout lie above earlier ones.
+  CreateGauges();
+  CreateLabels();
+  CreateButtons();
+  CreateNewsArea();
+  Timer1.setInterval(1000);
+  connect(&Timer1, &QTimer::timeout, this, [this] { RunShowingErrors(this, [this] { Timer1Timer(); }); });
+  RunShowingErrors(this, [this] { FormCreate(); });
+  CentreOnScreen(*this);
+  show();
+  Timer1.start();
+}
+
+TFMain::~TFMain() = default;
+
+void TFMain::CreateGauges() {
+  Gauge1 = new TBarGauge(QColor(62, 91, 150), Qt::black, this);
+  Gauge1->setObjectName("Gauge1");
+  Gauge1->setGeometry(127, 531, 430, 5);
+  Gauge2 = new TBarGauge(QColor(142, 65, 73), Qt::black, this);
+  Gauge2->setObjectName("Gauge2");
+  Gauge2->setGeometry(127, 546, 430, 5);
+}
+
+void TFMain::CreateLabels() {
+  CreateLabel("Label1", "File Download", QRect(42, 526, 67, 13), kCaptionColor)->adjustSize();
+  CreateLabel("Label2", "Total Progress", QRect(41, 540, 68, 13), kCaptionColor)->adjustSize();
+  Label3 = CreateLabel("Label3", "Loading...", QRect(128, 512, 429, 13), kStatusColor);
+  Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+}
+
+QLabel* TFMain::CreateLabel(const char* name, const QString& text, const QRect& place, const QColor& color) {
+  auto* label = new QLabel(text, this);
+  label->setObjectName(name);
+  label->setGeometry(place);
+  QPalette colors = label->palette();
+  colors.setColor(QPalette::WindowText, color);
+  label->setPalette(colors);
+  return label;
+}
+
+void TFMain::CreateButtons() {
+  ImgBtn1 = CreateButton("ImgBtn1", "start", QRect(686, 485, 96, 99), &TFMain::ImgBtn1Click);
+  ImgBtn2 = CreateButton("ImgBtn2", "fullcheck", QRect(575, 506, 101, 27), &TFMain::ImgBtn2Click);
+  CreateButton("ImgBtn3", "cancel", QRect(575, 535, 101, 27), &TFMain::ImgBtn3Click);
+  CreateButton("ImgBtn4", "close", QRect(768, 15, 20, 20), &TFMain::ImgBtn4Click);
+}
+
+TImgBtn* TFMain::CreateButton(const char* name, const char* pictures, const QRect& place,
+                              void (TFMain::*handler)()) {
+  auto* button = new TImgBtn(this);
+  button->setObjectName(name);
+  button->setGeometry(place);
+  const QString stem = QString("buttons/") + pictures;
+  button->SetPic(Picture(stem + "_normal.png"));
+  button->SetPicUp(Picture(stem + "_hover.png"));
+  button->SetPicDown(Picture(stem + "_pressed.png"));
+  button->OnClick = [this, handler] { RunShowingErrors(this, [this, handler] { (this->*handler)(); }); };
+  return button;
+}
+
+void TFMain::CreateNewsArea() {
+  Image2 = FrameStrip(this, "Image2", "skins/news_left.png", QRect(7, 36, 6, 444));
+  Image3 = FrameStrip(this, "Image3", "skins/news_top.png", QRect(13, 36, 779, 7));
+  Image4 = FrameStrip(this, "Image4", "skins/news_right.png", QRect(784, 43, 8, 444));
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(12, 42, 774, 439);
+  Panel1->hide();
+  // Two pixels larger than the panel on every side: the view's own edge is cut off.
+  WebBrowser1 = new QWebEngineView(Panel1);
+  WebBrowser1->setObjectName("WebBrowser1");
+  WebBrowser1->setGeometry(-2, -2, 778, 443);
+  WebBrowser1->setFocusPolicy(Qt::ClickFocus);
+  connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this] { WebBrowser1NavigateComplete2(); });
+}
+
+void TFMain::FormCreate() {
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(settings_.ProductTitle));
+  lastRevision_ = ReadRevision(settings_.ProductTitle);
+  CreateDesktopShortcut(settings_.ShortcutName, "Play Orvane");
+}
+
+void TFMain::Timer1Timer() {
+  Timer1.stop();
+  WebBrowser1->setUrl(QUrl(QString::fromStdString(settings_.NewsUrl)));
+  StartPass(false);
+}
+
+void TFMain::ImgBtn1Click() {
+  StartGame(settings_.GameExecutable);
+  close();
+}
+
+void TFMain::ImgBtn2Click() { StartPass(true); }
+
+void TFMain::ImgBtn3Click() { close(); }
+
+void TFMain::ImgBtn4Click() { close(); }
+
+void TFMain::ImgBtn5Click() {
+  if (!optionsDialog_) return;
+  setEnabled(false);
+  optionsDialog_->show();
+}
+
+void TFMain::WebBrowser1NavigateComplete2() {
+  Panel1->show();
+  Image2->show();
+  Image3->show();
+  Image4->show();
+}
+
+void TFMain::StartPass(bool fullCheck) {
+  if (passRunning_) return;
+  Label3->clear();
+  auto pass = std::make_unique<GFilesThread>(*this);
+  pass->PatchUrl = settings_.PatchUrl;
+  pass->FullCheck = fullCheck;
+  pass->BackupSwitch = settings_.BackupSwitch;
+  pass->LastRevision = lastRevision_;
+  // The pass's last touch of this window: a call queued after it has freed itself.
+  auto finished = [this] { QMetaObject::invokeMethod(this, [this] { passRunning_ = false; }, Qt::QueuedConnection); };
+  GFilesThread::Start(std::move(pass), finished).detach();
+  passRunning_ = true;
+}
+
+void TFMain::UpdateRevision(std::int32_t Revision) {
+  lastRevision_ = Revision;
+  WriteRevision(settings_.ProductTitle, Revision);
+}
+
+void TFMain::Synchronize(const std::function<void()>& call) { CallOnObjectThread(*this, call); }
+
+void TFMain::ShowStatus(const std::string& text) { Label3->setText(QString::fromStdString(text)); }
+
+void TFMain::SetGaugeMax(int selector, std::int32_t maximum) {
+  if (selector == static_cast<int>(TGauge::File)) Gauge1->SetMaxValue(maximum);
+  if (selector == static_cast<int>(TGauge::Total)) Gauge2->SetMaxValue(maximum);
+}
+
+void TFMain::SetFileProgress(std::int32_t position) { Gauge1->SetProgress(position); }
+
+void TFMain::SetTotalProgress(std::int32_t position) { Gauge2->SetProgress(position); }
+
+void TFMain::HideButtons() {
+  ImgBtn1->hide();
+  ImgBtn2->hide();
+}
+
+void TFMain::ShowButtons() {
+  ImgBtn1->show();
+  ImgBtn2->show();
+}
+
+}  // namespace orv

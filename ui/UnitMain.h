@@ -1,0 +1,89 @@
+#pragma once
+// The launcher's main window: the operator's news page, the status line,
+// the file and total gauges, START, Full Check, Cancel and the close cross.
+// One second after it is created it loads the news page and runs the first
+// update pass; it is the front end of every pass it starts.
+#include <QtCore/QTimer>
+
+#include <cstdint>
+
+#include "engine/PassFrontEnd.h"
+#include "ui/FailureLog.h"
+#include "ui/LauncherSettings.h"
+#include "ui/SkinForm.h"
+
+class QLabel;
+class QWebEngineView;
+
+namespace orv {
+
+class TBarGauge;
+class TImgBtn;
+
+class TFMain : public TSkinForm, public PassFrontEnd {
+ public:
+  explicit TFMain(TLauncherSettings settings = TLauncherSettings::FromBuild());
+  // Never destroy the window while a pass runs: the pass reports to it.
+  ~TFMain() override;
+
+  // Keeps the revision for the next pass, then stores it; raises when it
+  // cannot be stored (the next pass still starts from it).
+  void UpdateRevision(std::int32_t Revision);
+
+  // The options dialog, shown by ImgBtn5Click.
+  void AttachOptionsDialog(QWidget& dialog) { optionsDialog_ = &dialog; }
+  // Disables this window and shows the options dialog without waiting.
+  void ImgBtn5Click();
+
+  bool PassRunning() const { return passRunning_; }
+
+  // Window calls of a pass, run on this window's thread.
+  void Synchronize(const std::function<void()>& call) override;
+  void ShowStatus(const std::string& text) override;
+  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetFileProgress(std::int32_t position) override;
+  void SetTotalProgress(std::int32_t position) override;
+  void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
+  void HideButtons() override;
+  void ShowButtons() override;
+  void ReportFailure(const std::string& cause) override { failureLog_.Append(cause); }
+
+ private:
+  void CreateGauges();
+  void CreateLabels();
+  void CreateButtons();
+  void CreateNewsArea();
+  TImgBtn* CreateButton(const char* name, const char* pictures, const QRect& place, void (TFMain::*handler)());
+  QLabel* CreateLabel(const char* name, const QString& text, const QRect& place, const QColor& color);
+
+  void FormCreate();
+  void Timer1Timer();
+  void ImgBtn1Click();
+  void ImgBtn2Click();
+  void ImgBtn3Click();
+  void ImgBtn4Click();
+  void WebBrowser1NavigateComplete2();
+  void StartPass(bool fullCheck);
+
+  const TLauncherSettings settings_;
+  TFailureLog failureLog_;
+  std::int32_t lastRevision_ = 0;
+  // Two passes would write the same files: a pass starts only after the
+  // last one has ended, whatever the buttons show.
+  bool passRunning_ = false;
+  QWidget* optionsDialog_ = nullptr;
+
+  TBarGauge* Gauge1 = nullptr;
+  TBarGauge* Gauge2 = nullptr;
+  QLabel* Label3 = nullptr;
+  TImgBtn* ImgBtn1 = nullptr;
+  TImgBtn* ImgBtn2 = nullptr;
+  QWidget* Image2 = nullptr;
+  QWidget* Image3 = nullptr;
+  QWidget* Image4 = nullptr;
+  QWidget* Panel1 = nullptr;
+  QWebEngineView* WebBrowser1 = nullptr;
+  QTimer Timer1;
+};
+
+}  // namespace orv
