@@ -14,15 +14,15 @@ run_ctest() {
 }
 
 echo "== build and test"
-scripts/build.sh build -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=ON
+scripts/build.sh build -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=ON -DORV_BUILD_UI=ON
 run_ctest build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
-scripts/build.sh build-asan -DORV_SANITIZE=address -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF
+scripts/build.sh build-asan -DORV_SANITIZE=address -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF -DORV_BUILD_UI=ON
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
 
 echo "== ThreadSanitizer (engine: the pass and its hand-off to the front end)"
-scripts/build.sh build-tsan -DORV_SANITIZE=thread -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF
+scripts/build.sh build-tsan -DORV_SANITIZE=thread -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF -DORV_BUILD_UI=OFF
 # TSan needs a fixed address layout on kernels with wide mmap randomisation.
 TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure \
   --timeout 300 -j "$jobs" -L engine

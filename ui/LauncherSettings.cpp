@@ -6,7 +6,8 @@ namespace orv {
 
 TLauncherSettings TLauncherSettings::FromBuild() {
   return {settings::ProductTitle, settings::ShortcutName, settings::NewsUrl,
-          settings::PatchUrl,     settings::GameExecutable, settings::BackupSwitch};
+          settings::PatchUrl,     settings::GameExecutable, settings::BackupSwitch,
+          settings::ListPublicKey};
 }
 
 }  // namespace orv

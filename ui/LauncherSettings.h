@@ -14,6 +14,8 @@ struct TLauncherSettings {
   // Relative to the game folder, with backslashes as the update list writes paths.
   std::string GameExecutable;
   std::int32_t BackupSwitch = 0;
+  // Hex Ed25519 key the update list must be signed with; empty for none.
+  std::string ListPublicKey;
 
   // The values fixed by the build (cmake/BuildSettings.cmake).
   static TLauncherSettings FromBuild();

@@ -170,6 +170,7 @@ void TFMain::StartPass(bool fullCheck) {
   pass->FullCheck = fullCheck;
   pass->BackupSwitch = settings_.BackupSwitch;
   pass->LastRevision = lastRevision_;
+  pass->ListPublicKey = settings_.ListPublicKey;
   // The pass's last touch of this window: a call queued after it has freed itself.
   auto finished = [this] { QMetaObject::invokeMethod(this, [this] { passRunning_ = false; }, Qt::QueuedConnection); };
   GFilesThread::Start(std::move(pass), finished).detach();
