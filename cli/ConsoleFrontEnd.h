@@ -6,19 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/PassFrontEnd.h"
-#include "support/CallQueue.h"
+#include "engine/QueuedFrontEnd.h"
 #include "support/GaugeModel.h"
 #include "support/RevisionStore.h"
 
 namespace orv {
 
-class ConsoleFrontEnd : public PassFrontEnd {
+class ConsoleFrontEnd : public TQueuedFrontEnd {
  public:
   ConsoleFrontEnd(RevisionStore& revisions, bool terminal);
 
-  void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
-  void Post(std::function<void()> call) override { queue_.Post(std::move(call)); }
   void ShowStatus(const std::string& text) override;
   void SetGaugeMax(int selector, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
@@ -28,7 +25,6 @@ class ConsoleFrontEnd : public PassFrontEnd {
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override;
 
-  CallQueue& queue() { return queue_; }
   bool Failed() const { return failed_; }
 
  private:
@@ -36,7 +32,6 @@ class ConsoleFrontEnd : public PassFrontEnd {
   void ClearBars();
 
   RevisionStore& revisions_;
-  CallQueue queue_;
   bool terminal_;
   bool barsShown_ = false;
   bool failed_ = false;

@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -52,9 +51,7 @@ int RunOnePass(const Options& options) {
   pass->HostsPath = given.hostsFile;
   pass->ListPublicKey = orv::settings::ListPublicKey;
   pass->RestartArguments = RestartArguments(given);
-  std::thread worker = orv::GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
-  frontEnd.queue().Serve();
-  worker.join();
+  frontEnd.RunPass(std::move(pass));
   return frontEnd.Failed() ? 1 : 0;
 }
 

@@ -50,9 +50,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->HostsPath = settings.hostsPath;
   pass->MaxUnpackedSize = settings.maxUnpackedSize;
   pass->ListPublicKey = settings.listPublicKey;
-  std::thread worker = GFilesThread::Start(std::move(pass), [&frontEnd] { frontEnd.queue().Finish(); });
-  frontEnd.queue().Serve();
-  worker.join();
+  frontEnd.RunPass(std::move(pass));
   std::filesystem::current_path(previous);
 }
 

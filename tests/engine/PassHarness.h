@@ -14,7 +14,7 @@
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
-#include "support/CallQueue.h"
+#include "engine/QueuedFrontEnd.h"
 
 namespace orv::test {
 
@@ -29,10 +29,8 @@ struct PassRecord {
 // A front end that records every window call, in order, as text such as
 // "ShowStatus Checking files" or "SetGaugeMax 1 4"; the calls run on the
 // test's thread, handed there as the window's would be.
-class RecordingFrontEnd : public PassFrontEnd {
+class RecordingFrontEnd : public TQueuedFrontEnd {
  public:
-  void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
-  void Post(std::function<void()> call) override { queue_.Post(std::move(call)); }
   void ShowStatus(const std::string& text) override;
   void SetGaugeMax(int selector, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
@@ -42,15 +40,12 @@ class RecordingFrontEnd : public PassFrontEnd {
   void ShowButtons() override { Record("ShowButtons"); }
   void ReportFailure(const std::string& cause) override;
 
-  CallQueue& queue() { return queue_; }
-
   PassRecord record;
   // When set, the call whose record starts with this text throws.
   std::string throwOn;
 
  private:
   void Record(const std::string& call);
-  CallQueue queue_;
 };
 
 struct PassSettings {

@@ -1,0 +1,28 @@
+#pragma once
+// A front end without an event loop of its own (the command line, a test):
+// the pass runs on a worker thread while the calling thread serves its
+// window calls until the pass has ended.
+#include <functional>
+#include <memory>
+
+#include "engine/PassFrontEnd.h"
+#include "support/CallQueue.h"
+
+namespace orv {
+
+class GFilesThread;
+
+class TQueuedFrontEnd : public PassFrontEnd {
+ public:
+  void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
+  void Post(std::function<void()> call) override { queue_.Post(std::move(call)); }
+
+  // Runs the pass on its own thread and returns once it has ended, every
+  // window call of it having run on this thread.
+  void RunPass(std::unique_ptr<GFilesThread> pass);
+
+ private:
+  CallQueue queue_;
+};
+
+}  // namespace orv
