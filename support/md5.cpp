@@ -1,4 +1,4 @@
-// Unit md5 (Part 2.2): RFC 1321 MD5, tuned for whole-file hashing.
+// RFC 1321 MD5, tuned for whole-file hashing.
 //
 // Speed notes. MD5 is one long dependency chain: each step needs the previous
 // step's result. The step functions are written so that as little work as

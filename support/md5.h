@@ -1,5 +1,5 @@
 #pragma once
-// Unit md5 (Part 2.2): the MD5 digest (RFC 1321) of a whole file, and its
+// The MD5 digest (RFC 1321) of a whole file, and its
 // 32-digit lower-case text form. The update pass compares that text exactly
 // with the update list's MD5 field.
 #include <array>

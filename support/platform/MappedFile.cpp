@@ -1,4 +1,4 @@
-// POSIX implementation of TMappedFile: open, fstat, mmap, munmap.
+// POSIX implementation of TMappedFile: open, fstat, then read or mmap.
 #include "support/platform/MappedFile.h"
 
 #include <fcntl.h>
@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -43,6 +44,10 @@ TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
 
   // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN: read ahead, drop behind.
   (void)::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (length <= kReadLimit) {
+    ReadWhole(fd.get(), length);
+    return;
+  }
 
   void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd.get(), 0);
   if (view == MAP_FAILED) return;
@@ -52,14 +57,36 @@ TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
   size_ = length;
 }
 
+void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
+  try {
+    copy_.resize(length);
+  } catch (...) {
+    return;
+  }
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t count = ::read(fd, copy_.data() + done, length - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      copy_.clear();
+      return;  // a read error, or the file shrank: nothing is seen
+    }
+    done += static_cast<std::size_t>(count);
+  }
+  data_ = copy_.data();
+  size_ = length;
+}
+
 TMappedFile::~TMappedFile() { Release(); }
 
 TMappedFile::TMappedFile(TMappedFile&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : copy_(std::move(other.copy_)),
+      data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)) {}
 
 TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
   if (this != &other) {
     Release();
+    copy_ = std::move(other.copy_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
@@ -67,7 +94,8 @@ TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
 }
 
 void TMappedFile::Release() noexcept {
-  if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  if (data_ && copy_.empty()) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  copy_.clear();
   data_ = nullptr;
   size_ = 0;
 }

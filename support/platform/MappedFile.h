@@ -1,5 +1,5 @@
 #pragma once
-// A read-only, shared memory map of a whole file (Part 2.2's platform layer).
+// A read-only, shared memory map of a whole file.
 //
 // The interface carries no platform types: the object keeps only the view's
 // address and length, because both POSIX (munmap) and Windows
@@ -11,11 +11,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <vector>
 
 namespace orv::platform {
 
+// Files up to kReadLimit are read into memory of the object's own instead
+// of mapped: unmapping in a process with several threads costs every core a
+// flush of its address cache, which for many small files outweighs the copy.
 class TMappedFile {
  public:
+  static constexpr std::size_t kReadLimit = std::size_t{1} << 20;
+
   // Maps the whole file read-only, sharing it with other readers and writers.
   // Never throws: on any failure (missing or unreadable file, not a regular
   // file, zero length, too large for the address space, map failure) the
@@ -39,7 +45,9 @@ class TMappedFile {
 
  private:
   void Release() noexcept;
+  void ReadWhole(int fd, std::size_t length) noexcept;
 
+  std::vector<std::uint8_t> copy_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };

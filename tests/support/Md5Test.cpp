@@ -1,4 +1,4 @@
-// Part 2.2: MD5 file digest.
+// MD5 file digests.
 #include "support/md5.h"
 
 #include <gtest/gtest.h>
