@@ -3,11 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "tools/KeyFiles.h"
 #include "tools/TreeBuilder.h"
 #include "tools/TreeChecker.h"
+#include "tools/TreeMirror.h"
 
 namespace {
 
@@ -24,7 +27,9 @@ int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::
 
 int Check(const std::string& folder, std::string publicKey, const std::string& publicKeyFile) {
   if (!publicKeyFile.empty()) publicKey = ReadKeyFile(publicKeyFile);
-  const std::vector<std::string> problems = CheckTree(folder, publicKey);
+  // A served tree is fetched as players' updaters would fetch it.
+  const std::unique_ptr<TMirroredTree> mirror = IsUrl(folder) ? std::make_unique<TMirroredTree>(folder) : nullptr;
+  const std::vector<std::string> problems = CheckTree(mirror ? mirror->Folder() : std::filesystem::path(folder), publicKey);
   for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!problems.empty()) return 1;
   std::printf("%s is consistent%s\n", folder.c_str(), publicKey.empty() ? "" : " and its list is signed");
@@ -73,7 +78,10 @@ int main(int argc, char** argv) {
   std::string checkFolder, publicKey, publicKeyFile;
   CLI::App* checkCommand =
       app.add_subcommand("check", "Read a patch tree as the updater would and report every inconsistency");
-  checkCommand->add_option("OUT_DIR", checkFolder, "The patch tree")->required()->check(CLI::ExistingDirectory);
+  checkCommand->add_option("TREE", checkFolder, "The patch tree: its folder, or its URL on the patch server")
+      ->required()
+      ->check(CLI::ExistingDirectory | CLI::Validator([](std::string& text) { return IsUrl(text) ? "" : "not a URL"; },
+                                                         "URL"));
   auto* keyOption = checkCommand->add_option("--public-key", publicKey, "Also check the list's signature");
   checkCommand->add_option("--public-key-file", publicKeyFile, "As --public-key, read from keygen's .pub file")
       ->excludes(keyOption)

@@ -262,10 +262,15 @@ TEST_F(PatchTreeToolTest, CommandLineMakesAKeyBuildsASignedTreeAndChecksIt) {
   EXPECT_EQ(FinalStatus(frontEnd.record), "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(game / "system/orv.exe"), "executable");
 
+  const std::string checkServed = tool + "check --public-key-file '" + secret + ".pub' " + settings.patchUrl;
+  EXPECT_EQ(RunCommand(checkServed).exitCode, 0) << "the served tree, fetched as players fetch it";
+
   WriteFileBytes(Out() / "system/orv.exe.bz2", "damaged");
-  const ShellResult damaged = RunCommand(check + " 2>&1");
-  EXPECT_EQ(damaged.exitCode, 1);
-  EXPECT_NE(damaged.output.find("system\\orv.exe"), std::string::npos) << damaged.output;
+  for (const std::string& command : {check, checkServed}) {
+    const ShellResult damaged = RunCommand(command + " 2>&1");
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.output.find("system\\orv.exe"), std::string::npos) << damaged.output;
+  }
   EXPECT_EQ(RunCommand(tool + "build 2>/dev/null").exitCode, 2);
 }
 

@@ -1,0 +1,77 @@
+#include "tools/TreeMirror.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include "ListFieldRules.h"
+#include "UnpackedList.h"
+#include "support/Misc.h"
+#include "support/platform/HttpClient.h"
+
+namespace orv::tools {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Saves url's body as file; false when the server could not be reached or
+// the transfer broke off.
+bool Fetch(HttpClient& http, const std::string& url, const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  std::ofstream out;
+  const auto open = [&] { out.open(file, std::ios::binary | std::ios::trunc); };
+  const auto write = [&](const char* data, std::size_t size) { out.write(data, static_cast<std::streamsize>(size)); };
+  return http.Get(url, open, write) == HttpClient::Outcome::Complete && out.good();
+}
+
+void FetchSection(HttpClient& http, const std::string& baseUrl, const TListFile& list, const char* section,
+                  const fs::path& folder) {
+  for (const std::string& line : list.ReadSection(section)) {
+    const TFieldList fields = SplitFields(line, "|");
+    if (line == "FAIL" || fields.size() < 3) continue;
+    const std::string path = ReplaceText(fields[2], "\\", "/");
+    try {
+      RequireListablePath(path);
+    } catch (const ETreeError&) {
+      continue;  // never written outside the folder; the check names the line
+    }
+    Fetch(http, baseUrl + path + ".bz2", folder / (path + ".bz2"));
+  }
+}
+
+void Mirror(std::string baseUrl, const fs::path& folder);
+
+}  // namespace
+
+bool IsUrl(const std::string& text) { return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0; }
+
+TMirroredTree::TMirroredTree(std::string baseUrl) {
+  std::string pattern = (fs::temp_directory_path() / "patch-tree-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw Exception("Cannot make a temporary folder to fetch the tree into");
+  folder_ = pattern;
+  try {
+    Mirror(std::move(baseUrl), folder_);
+  } catch (...) {
+    RemoveDirTree(folder_);
+    throw;
+  }
+}
+
+TMirroredTree::~TMirroredTree() { RemoveDirTree(folder_); }
+
+namespace {
+
+void Mirror(std::string baseUrl, const fs::path& folder) {
+  if (baseUrl.back() != '/') baseUrl += '/';
+  HttpClient http;
+  if (!Fetch(http, baseUrl + "files.lst.bz2", folder / "files.lst.bz2"))
+    throw Exception("Cannot fetch " + baseUrl + "files.lst.bz2: " + http.LastError());
+  if (!Fetch(http, baseUrl + "files.lst.bz2.sig", folder / "files.lst.bz2.sig")) fs::remove(folder / "files.lst.bz2.sig");
+  const TUnpackedList list(folder / "files.lst.bz2");
+  for (const char* section : {"self", "files_critical", "files_normal"})
+    FetchSection(http, baseUrl, list.List(), section, folder);
+}
+
+}  // namespace
+
+}  // namespace orv::tools
