@@ -1,8 +1,12 @@
 #include "tools/TreeBuilder.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <limits>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include "support/ListSignature.h"
 #include "support/WholeNumber.h"
@@ -82,14 +86,43 @@ class TEntryMaker {
     entry.packedSize = PackFile(source, target);
     if (entry.packedSize > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
       throw ETreeError("\"" + releasePath + "\" packs to more than 2 GiB, more than the updater can take");
+    std::lock_guard lock(reportMutex_);
     report_.packed.push_back(releasePath);
     return entry;
+  }
+
+  // Makes the entries of every file on every core, in the files' order.
+  std::vector<TListEntry> MakeAll(const std::vector<std::string>& files) {
+    std::vector<TListEntry> entries(files.size());
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr error;
+    std::mutex errorMutex;
+    const auto work = [&] {
+      for (std::size_t i; !failed && (i = next++) < files.size();) {
+        try {
+          entries[i] = Make(files[i]);
+        } catch (...) {
+          std::lock_guard lock(errorMutex);
+          if (!error) error = std::current_exception();
+          failed = true;
+        }
+      }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < std::max(1u, std::thread::hardware_concurrency()); ++i) workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers) worker.join();
+    if (error) std::rethrow_exception(error);
+    std::sort(report_.packed.begin(), report_.packed.end());
+    return entries;
   }
 
  private:
   const TBuildOptions& options_;
   const TPublishedTree& tree_;
   TBuildReport& report_;
+  std::mutex reportMutex_;
 };
 
 bool IsCritical(const TBuildOptions& options, const std::string& releasePath) {
@@ -156,8 +189,9 @@ TBuildReport BuildTree(const TBuildOptions& options) {
   list.modHosts = options.modHosts.value_or(options.hosts.empty() ? 0 : 1);
   TEntryMaker maker(options, tree, report);
   if (!options.selfName.empty()) list.self = maker.Make(options.selfName);
-  for (const std::string& file : files)
-    (IsCritical(options, file) ? list.critical : list.normal).push_back(maker.Make(file));
+  const std::vector<TListEntry> entries = maker.MakeAll(files);
+  for (std::size_t i = 0; i < files.size(); ++i)
+    (IsCritical(options, files[i]) ? list.critical : list.normal).push_back(entries[i]);
   report.files = files.size() + (list.self ? 1 : 0);
   Publish(options, list, secretKey);
   return report;
