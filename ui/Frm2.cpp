@@ -1,18 +1,232 @@
 #include "ui/Frm2.h"
 
+#include <QtGui/QWindow>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
+
+#include "support/IniFile.h"
+#include "ui/ErrorBox.h"
+#include "ui/RevisionSettings.h"
+
 namespace orv {
 
-TForm1::TForm1(QWidget& mainWindow) : TSkinForm(":/skins/dialog.png"), mainWindow_(mainWindow) {
-  setObjectName("Form1");
+namespace {
+
+const QColor kText(202, 202, 202);
+const QColor kButtonText(232, 232, 232);
+const QColor kComboBackground(47, 60, 83);
+const QColor kCheckBackground(34, 53, 83);
+
+const char* TextOf(const TResolution& item) { return item.text; }
+const char* TextOf(const TChoice& item) { return item.text; }
+const char* TextOf(const char* item) { return item; }
+
+template <class Items>
+QStringList Texts(const Items& items) {
+  QStringList texts;
+  for (const auto& item : items) texts << TextOf(item);
+  return texts;
 }
 
-// Centred over the main window the first time; later where the player left it.
+void SetTextColour(QWidget& widget, const QColor& colour) {
+  QPalette colours = widget.palette();
+  for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    colours.setColor(role, colour);
+  widget.setPalette(colours);
+}
+
+void SetBackground(QWidget& widget, const QColor& colour) {
+  QPalette colours = widget.palette();
+  for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button})
+    colours.setColor(role, colour);
+  widget.setPalette(colours);
+  widget.setAutoFillBackground(true);
+}
+
+// The margin of the skin around the dialog's panel.
+constexpr int kPanelMargin = 8;
+
+// The layout is measured in MS Sans Serif. Where another font stands in and
+// needs more room, the text grows from its anchor instead of being cut off,
+// and stays on the panel.
+void Widen(QWidget& widget, Qt::Alignment anchor) {
+  const int extra = widget.sizeHint().width() - widget.width();
+  if (extra <= 0) return;
+  QRect place = widget.geometry();
+  if (anchor & Qt::AlignRight)
+    place.setLeft(place.left() - extra);
+  else if (anchor & Qt::AlignHCenter)
+    place.adjust(-extra / 2, 0, extra - extra / 2, 0);
+  else
+    place.setRight(place.right() + extra);
+  const QRect panel = widget.parentWidget()->rect().adjusted(kPanelMargin, 0, -kPanelMargin, 0);
+  if (place.right() > panel.right()) place.moveRight(panel.right());
+  if (place.left() < panel.left()) place.moveLeft(panel.left());
+  widget.setGeometry(place);
+}
+
+// A value outside the box's list leaves the box as it was.
+void Select(QComboBox& box, int item) {
+  if (item >= 0) box.setCurrentIndex(item);
+}
+
+}  // namespace
+
+TForm1::TForm1(QWidget& mainWindow, const TLauncherSettings& settings)
+    : TSkinForm(":/skins/dialog.png"),
+      mainWindow_(mainWindow),
+      productTitle_(settings.ProductTitle),
+      buildBackupSwitch_(settings.BackupSwitch) {
+  setObjectName("Form1");
+  setWindowTitle("Form1");
+  CreateHeadings();
+  CreateGameSettings();
+  CreateButtons();
+  SetTabOrder();
+  RunShowingErrors(&mainWindow_, [this] { FormCreate(); });
+}
+
+void TForm1::CreateHeadings() {
+  CreateLabel("Updater settings ", QRect(67, 42, 98, 13), Qt::AlignHCenter, true);
+  CheckBox3 = CreateCheckBox("CheckBox3", "Create Backup before update", QRect(31, 58, 169, 17));
+  CreateLabel("Game settings ", QRect(73, 88, 85, 13), Qt::AlignHCenter, true);
+}
+
+void TForm1::CreateGameSettings() {
+  CreateLabel("Resolution :", QRect(35, 111, 56, 13), Qt::AlignRight);
+  ComboBox1 = CreateComboBox("ComboBox1", QRect(100, 108, 93, 21));
+  ComboBox1->addItems(Texts(kResolutions));
+  ComboBox1->setFrame(false);
+  CreateLabel("Color quality :", QRect(28, 135, 63, 13), Qt::AlignRight);
+  ComboBox2 = CreateComboBox("ComboBox2", QRect(100, 132, 93, 21));
+  ComboBox2->addItems(Texts(kColorQualities));
+  ComboBox2->setFrame(false);
+  CreateLabel("Refresh rate :", QRect(27, 159, 64, 13), Qt::AlignRight);
+  ComboBox3 = CreateComboBox("ComboBox3", QRect(100, 156, 93, 21));
+  ComboBox3->addItems(Texts(kRefreshRates));
+  CheckBox1 = CreateCheckBox("CheckBox1", "Low Detail", QRect(100, 182, 97, 17));
+  CheckBox2 = CreateCheckBox("CheckBox2", "FullScreen", QRect(100, 200, 97, 17));
+  CreateLabel("Loot :", QRect(32, 224, 27, 13), Qt::AlignRight);
+  ComboBox4 = CreateComboBox("ComboBox4", QRect(66, 221, 127, 21));
+  ComboBox4->addItems(Texts(kLootRules));
+  // Filled boxes start without a selection, as the file may select none.
+  for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->setCurrentIndex(-1);
+}
+
+void TForm1::CreateButtons() {
+  CreateSpeedButton("SpeedButton1", "Apply", QRect(48, 256, 59, 25), &TForm1::SpeedButton1Click);
+  CreateSpeedButton("SpeedButton2", "Cancel", QRect(114, 256, 59, 25), &TForm1::SpeedButton2Click);
+}
+
+void TForm1::CreateLabel(const QString& text, const QRect& place, Qt::Alignment anchor, bool bold) {
+  auto* label = new QLabel(text, this);
+  label->setGeometry(place);
+  label->setAlignment(anchor | Qt::AlignVCenter);
+  QFont labelFont = font();
+  labelFont.setBold(bold);
+  label->setFont(labelFont);
+  SetTextColour(*label, kText);
+  Widen(*label, anchor);
+}
+
+QComboBox* TForm1::CreateComboBox(const char* name, const QRect& place) {
+  auto* box = new QComboBox(this);
+  box->setObjectName(name);
+  box->setGeometry(place);
+  SetTextColour(*box, kText);
+  SetBackground(*box, kComboBackground);
+  return box;
+}
+
+QCheckBox* TForm1::CreateCheckBox(const char* name, const QString& text, const QRect& place) {
+  auto* box = new QCheckBox(text, this);
+  box->setObjectName(name);
+  box->setGeometry(place);
+  SetTextColour(*box, kText);
+  SetBackground(*box, kCheckBackground);
+  Widen(*box, Qt::AlignLeft);
+  return box;
+}
+
+void TForm1::CreateSpeedButton(const char* name, const QString& text, const QRect& place,
+                               void (TForm1::*handler)()) {
+  auto* button = new QToolButton(this);
+  button->setObjectName(name);
+  button->setText(text);
+  button->setGeometry(place);
+  button->setAutoRaise(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  SetTextColour(*button, kButtonText);
+  connect(button, &QToolButton::clicked, this,
+          [this, handler] { RunShowingErrors(this, [this, handler] { (this->*handler)(); }); });
+}
+
+void TForm1::SetTabOrder() {
+  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3};
+  for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+// The backup box shows the switch the passes receive, whatever becomes of
+// the options file.
+void TForm1::FormCreate() {
+  CheckBox3->setChecked(ReadBackupSwitch(productTitle_, buildBackupSwitch_) == 1);
+  LoadOptions(TIniFile(OptionsFileName()));
+}
+
+// A bad boolean text stops the reading at its key, with the boxes before it
+// filled.
+void TForm1::LoadOptions(const TIniFile& ini) {
+  Select(*ComboBox1, ResolutionItem(ini.ReadInteger("Video", "GamePlayViewportX", 0),
+                                    ini.ReadInteger("Video", "GamePlayViewportY", 0)));
+  Select(*ComboBox2, ChoiceItem(kColorQualities, ini.ReadInteger("Video", "ColorBits", 0)));
+  Select(*ComboBox3, ChoiceItem(kRefreshRates, ini.ReadInteger("Video", "RefreshRate", 0)));
+  CheckBox1->setChecked(ini.ReadBool("Video", "IsKeepMinFrameRate", true));
+  CheckBox2->setChecked(ini.ReadBool("Video", "StartupFullScreen", false));
+  Select(*ComboBox4, LootItem(ini.ReadInteger("Game", "PartyLooting", 0)));
+}
+
+// A box without a selection writes nothing: the file keeps the game's value.
+void TForm1::SaveOptions(TIniFile& ini) const {
+  if (const int item = ComboBox1->currentIndex(); item >= 0) {
+    ini.WriteInteger("Video", "GamePlayViewportX", kResolutions[item].width);
+    ini.WriteInteger("Video", "GamePlayViewportY", kResolutions[item].height);
+  }
+  WriteChoice(ini, "ColorBits", *ComboBox2, kColorQualities);
+  WriteChoice(ini, "RefreshRate", *ComboBox3, kRefreshRates);
+  ini.WriteBool("Video", "IsKeepMinFrameRate", CheckBox1->isChecked());
+  ini.WriteBool("Video", "StartupFullScreen", CheckBox2->isChecked());
+  if (const int item = ComboBox4->currentIndex(); item >= 0) ini.WriteInteger("Game", "PartyLooting", item);
+}
+
+void TForm1::WriteChoice(TIniFile& ini, const char* key, const QComboBox& box,
+                         std::span<const TChoice> choices) const {
+  if (const int item = box.currentIndex(); item >= 0)
+    ini.WriteInteger("Video", key, choices[static_cast<std::size_t>(item)].value);
+}
+
+// Apply never creates the options file: that is the game's to make. The
+// backup choice is stored only when the player changed it, so that an
+// untouched box follows the value a later build brings.
+void TForm1::SpeedButton1Click() {
+  TIniFile ini(OptionsFileName());
+  if (ini.Exists()) SaveOptions(ini);
+  const std::int32_t backupSwitch = CheckBox3->isChecked() ? 1 : 0;
+  if (backupSwitch != ReadBackupSwitch(productTitle_, buildBackupSwitch_))
+    WriteBackupSwitch(productTitle_, backupSwitch);
+  hide();
+}
+
+// Centred over the main window the first time; later where the player left
+// it. Kept above the main window, which the player cannot use meanwhile.
 void TForm1::showEvent(QShowEvent* event) {
   if (!placed_) {
     const QRect main = mainWindow_.geometry();
     move(main.left() + (main.width() - width()) / 2, main.top() + (main.height() - height()) / 2);
     placed_ = true;
   }
+  if (windowHandle()) windowHandle()->setTransientParent(mainWindow_.windowHandle());
   TSkinForm::showEvent(event);
 }
 

@@ -1,23 +1,67 @@
 #pragma once
 // The options dialog: a small skinned window, created hidden after the main
-// window, shown over it while the main window takes no input.
+// window, that edits a few of the game's own settings in its options file
+// and the player's backup choice. While it is shown the main window takes no
+// input.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "ui/GameOptions.h"
+#include "ui/LauncherSettings.h"
 #include "ui/SkinForm.h"
 
+class QCheckBox;
+class QComboBox;
+
 namespace orv {
+
+class TIniFile;
 
 class TForm1 : public TSkinForm {
  public:
   // mainWindow is disabled while the dialog is shown and enabled again
-  // whenever the dialog hides.
-  explicit TForm1(QWidget& mainWindow);
+  // whenever the dialog hides. Reads the options file of the current
+  // directory and shows what goes wrong in the standard error box.
+  explicit TForm1(QWidget& mainWindow, const TLauncherSettings& settings = TLauncherSettings::FromBuild());
+
+  // Apply: writes the boxes to the options file when there is one, keeps the
+  // backup choice and hides; on an error the dialog stays shown.
+  void SpeedButton1Click();
+  // Cancel: hides, writing nothing; the boxes keep what the player chose.
+  void SpeedButton2Click() { hide(); }
 
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
 
  private:
+  void CreateHeadings();
+  void CreateGameSettings();
+  void CreateButtons();
+  void CreateLabel(const QString& text, const QRect& place, Qt::Alignment anchor, bool bold = false);
+  QComboBox* CreateComboBox(const char* name, const QRect& place);
+  QCheckBox* CreateCheckBox(const char* name, const QString& text, const QRect& place);
+  void CreateSpeedButton(const char* name, const QString& text, const QRect& place, void (TForm1::*handler)());
+  void SetTabOrder();
+
+  void FormCreate();
+  void LoadOptions(const TIniFile& ini);
+  void SaveOptions(TIniFile& ini) const;
+  void WriteChoice(TIniFile& ini, const char* key, const QComboBox& box, std::span<const TChoice> choices) const;
+
   QWidget& mainWindow_;
+  const std::string productTitle_;
+  const std::int32_t buildBackupSwitch_;
   bool placed_ = false;
+
+  QCheckBox* CheckBox3 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  QComboBox* ComboBox3 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QComboBox* ComboBox4 = nullptr;
 };
 
 }  // namespace orv

@@ -9,6 +9,7 @@ namespace orv {
 namespace {
 
 constexpr const char* kValue = "Updater/Revision";
+constexpr const char* kBackup = "Updater/Backup";
 
 // No application name: the store is named by the product title alone.
 QSettings OpenStore(const std::string& productTitle) {
@@ -20,6 +21,14 @@ bool IsText(const QVariant& value) { return value.typeId() == QMetaType::QString
 // A REG_DWORD comes as one of the two 32-bit types.
 bool IsNumber(const QVariant& value) {
   return value.typeId() == QMetaType::Int || value.typeId() == QMetaType::UInt;
+}
+
+// what: the value's name as the player reads it in the error.
+void Save(QSettings& store, const std::string& what) {
+  store.sync();
+  if (store.status() != QSettings::NoError)
+    throw EInOutError("Cannot store the " + what + " in " + store.fileName().toStdString() +
+                      ": check that the file can be written");
 }
 
 }  // namespace
@@ -46,10 +55,20 @@ void WriteRevision(const std::string& productTitle, std::int32_t revision) {
     store.setValue(kValue, QString::number(revision));
   else
     store.setValue(kValue, revision);
-  store.sync();
-  if (store.status() != QSettings::NoError)
-    throw EInOutError("Cannot store the revision in " + store.fileName().toStdString() +
-                      ": check that the file can be written");
+  Save(store, "revision");
+}
+
+// Any other number than 0 is on, and reads as 1: the pass backs up only for 1.
+std::int32_t ReadBackupSwitch(const std::string& productTitle, std::int32_t buildValue) {
+  bool ok = false;
+  const int stored = OpenStore(productTitle).value(kBackup).toString().trimmed().toInt(&ok);
+  return ok ? (stored != 0 ? 1 : 0) : buildValue;
+}
+
+void WriteBackupSwitch(const std::string& productTitle, std::int32_t backupSwitch) {
+  QSettings store = OpenStore(productTitle);
+  store.setValue(kBackup, backupSwitch);
+  Save(store, "backup choice");
 }
 
 }  // namespace orv

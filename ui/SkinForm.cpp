@@ -51,6 +51,11 @@ void MakeSkinRegion(QWidget& window, const QImage& skin) {
 TSkinForm::TSkinForm(const QString& skinFile, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), Image1(LoadSkin(skinFile)) {
   setFixedSize(Image1.size());
+  // 8 points at 96 dots per inch, whatever the screen's: the layouts place
+  // every control by the pixel.
+  QFont font("MS Sans Serif");
+  font.setPixelSize(11);
+  setFont(font);
   QPalette background = palette();
   background.setBrush(QPalette::Window, QBrush(QPixmap::fromImage(Image1)));
   setPalette(background);

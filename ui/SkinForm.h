@@ -2,7 +2,8 @@
 // A borderless window painted from a skin picture and shaped by it: every
 // pixel of the key colour, the colour of the picture's top-left pixel, is cut
 // out of the window. Having no title bar, the window is moved by dragging its
-// background with any mouse button.
+// background with any mouse button. Its text is in the 11-pixel font the
+// layouts are measured in.
 #include <QtGui/QImage>
 #include <QtGui/QRegion>
 #include <QtWidgets/QWidget>

@@ -46,9 +46,6 @@ void CentreOnScreen(QWidget& window) {
 TFMain::TFMain(TLauncherSettings settings)
     : TSkinForm(":/skins/main.png"), settings_(std::move(settings)), failureLog_(settings_.ProductTitle) {
   setObjectName("FMain");
-  QFont font("MS Sans Serif");
-  font.setPixelSize(11);
-  setFont(font);
   // Later rows of the layout lie above earlier ones.
   CreateGauges();
   CreateLabels();
@@ -95,6 +92,7 @@ void TFMain::CreateButtons() {
   ImgBtn2 = CreateButton("ImgBtn2", "fullcheck", QRect(575, 506, 101, 27), &TFMain::ImgBtn2Click);
   CreateButton("ImgBtn3", "cancel", QRect(575, 535, 101, 27), &TFMain::ImgBtn3Click);
   CreateButton("ImgBtn4", "close", QRect(768, 15, 20, 20), &TFMain::ImgBtn4Click);
+  CreateButton("ImgBtn5", "options", QRect(744, 15, 20, 20), &TFMain::ImgBtn5Click);
 }
 
 TImgBtn* TFMain::CreateButton(const char* name, const char* pictures, const QRect& place,
@@ -168,7 +166,7 @@ void TFMain::StartPass(bool fullCheck) {
   auto pass = std::make_unique<GFilesThread>(*this);
   pass->PatchUrl = settings_.PatchUrl;
   pass->FullCheck = fullCheck;
-  pass->BackupSwitch = settings_.BackupSwitch;
+  pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
   pass->LastRevision = lastRevision_;
   pass->ListPublicKey = settings_.ListPublicKey;
   // The pass's last touch of this window: a call queued after it has freed itself.

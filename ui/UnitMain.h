@@ -1,6 +1,7 @@
 #pragma once
 // The launcher's main window: the operator's news page, the status line,
-// the file and total gauges, START, Full Check, Cancel and the close cross.
+// the file and total gauges, START, Full Check, Cancel, the close cross and
+// the options button.
 // One second after it is created it loads the news page and runs the first
 // update pass; it is the front end of every pass it starts.
 #include <QtCore/QTimer>

@@ -1,5 +1,6 @@
 // Paints the default artwork of the launcher into a folder: the two skins,
-// the news frame strips and three pictures per image button. An operator who
+// the news frame strips and three pictures per image button (START, Full Check,
+// Cancel, the close cross and the options button). An operator who
 // brands the launcher replaces the PNG files under resources/ instead; this
 // tool only keeps the default set reproducible:
 //   make_artwork <resources folder>
@@ -115,14 +116,37 @@ QImage RoundButton(const QImage& skin, const QRect& place, int state) {
   return face;
 }
 
+// The glyph colour of the small frame buttons, normal, hover and pressed.
+const QColor kGlyph[] = {QColor(150, 164, 184), QColor(236, 214, 160), QColor(110, 120, 136)};
+
 QImage CloseButton(const QImage& skin, const QRect& place, int state) {
   QImage face = Crop(skin, place);
   QPainter p(&face);
   p.setRenderHint(QPainter::Antialiasing, true);
-  const QColor cross[] = {QColor(150, 164, 184), QColor(236, 214, 160), QColor(110, 120, 136)};
-  p.setPen(QPen(cross[state], 2.5, Qt::SolidLine, Qt::RoundCap));
+  p.setPen(QPen(kGlyph[state], 2.5, Qt::SolidLine, Qt::RoundCap));
   p.drawLine(QPointF(5, 5), QPointF(place.width() - 5, place.height() - 5));
   p.drawLine(QPointF(place.width() - 5, 5), QPointF(5, place.height() - 5));
+  return face;
+}
+
+// A cog wheel: eight teeth around a ring.
+QImage OptionsButton(const QImage& skin, const QRect& place, int state) {
+  QImage face = Crop(skin, place);
+  QPainter p(&face);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.translate(place.width() / 2.0, place.height() / 2.0 + (state == 2 ? 0.5 : 0));
+  QPainterPath wheel;
+  wheel.addEllipse(QPointF(0, 0), 5.5, 5.5);
+  for (int tooth = 0; tooth < 8; ++tooth) {
+    QPainterPath shape;
+    shape.addRect(QRectF(-1.5, -8, 3, 4));
+    wheel = wheel.united(QTransform().rotate(45.0 * tooth).map(shape));
+  }
+  QPainterPath hole;
+  hole.addEllipse(QPointF(0, 0), 2.4, 2.4);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kGlyph[state]);
+  p.drawPath(wheel.subtracted(hole));
   return face;
 }
 
@@ -173,6 +197,7 @@ int main(int argc, char** argv) {
       SaveButton(folder, "start", [&](int s) { return RoundButton(main, QRect(686, 485, 96, 99), s); }) &&
       SaveButton(folder, "fullcheck", [&](int s) { return FlatButton(main, fullCheck, "Full Check", s); }) &&
       SaveButton(folder, "cancel", [&](int s) { return FlatButton(main, cancel, "Cancel", s); }) &&
-      SaveButton(folder, "close", [&](int s) { return CloseButton(main, QRect(768, 15, 20, 20), s); });
+      SaveButton(folder, "close", [&](int s) { return CloseButton(main, QRect(768, 15, 20, 20), s); }) &&
+      SaveButton(folder, "options", [&](int s) { return OptionsButton(main, QRect(744, 15, 20, 20), s); });
   return saved ? 0 : 1;
 }

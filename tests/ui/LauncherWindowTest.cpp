@@ -6,7 +6,10 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QToolButton>
 
 #include <filesystem>
 #include <random>
@@ -207,19 +210,36 @@ TEST_F(LauncherWindowTest, CancelAndTheCloseCrossCloseTheWindow) {
   }
 }
 
-TEST_F(LauncherWindowTest, OptionsDialogTakesTheInputWhileShown) {
+TEST_F(LauncherWindowTest, TheOptionsButtonOpensTheDialogWhoseChoicesReachTheFileAndTheNextPass) {
+  const fs::path options = game / "system" / "option.ini";
+  WriteFileBytes(options, "[Video]\r\nGamePlayViewportX=800\r\nGamePlayViewportY=600\r\n");
   Open();
   TForm1 dialog(*window);
   window->AttachOptionsDialog(dialog);
+  WaitForPass();
   EXPECT_FALSE(dialog.isVisible());
-  EXPECT_EQ(dialog.size(), QSize(220, 300));
-  window->ImgBtn5Click();
+  Click("ImgBtn5");
   EXPECT_FALSE(window->isEnabled());
   ASSERT_TRUE(dialog.isVisible());
+  EXPECT_EQ(dialog.size(), QSize(220, 300));
   EXPECT_EQ(dialog.pos(), window->pos() + QPoint((800 - 220) / 2, (599 - 300) / 2));
-  dialog.hide();
+  dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(2);
+  dialog.findChild<QCheckBox*>("CheckBox3")->setChecked(true);
+  QTest::mouseClick(dialog.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
+  EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(window->isEnabled());
+  EXPECT_EQ(ReadFileBytes(options),
+            "[Video]\r\nGamePlayViewportX=1024\r\nGamePlayViewportY=768\r\n"
+            "IsKeepMinFrameRate=true\r\nStartupFullScreen=false\r\n[Game]\r\nPartyLooting=0\r\n");
+
+  // The first pass made no backup; the next one keeps the file it replaces.
+  EXPECT_FALSE(fs::exists(game / "backup"));
+  WriteFileBytes(game / "textures" / "sky.tex", "damaged");
+  Click("ImgBtn2");
   WaitForPass();
+  EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
+  EXPECT_EQ(ReadFileBytes(game / "backup" / "textures" / "sky.tex"), "damaged");
+  EXPECT_TRUE(errors.messages.empty());
 }
 
 }  // namespace

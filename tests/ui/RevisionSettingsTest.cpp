@@ -39,8 +39,11 @@ TEST_F(RevisionSettingsTest, WhatOneWritesTheOtherReads) {
   EXPECT_EQ(commandLine.Read(), 58);
   EXPECT_NE(ReadIfPresent(SettingsFile()).find("[Updater]\nRevision=58\n"), std::string::npos);
 
-  commandLine.Write(-3);
-  EXPECT_EQ(ReadRevision(kTitle), -3);
+  // Of another length than the last value: this process's QSettings cache
+  // takes a same-size rewrite within its clock tick for no change, which two
+  // processes never see.
+  commandLine.Write(-30);
+  EXPECT_EQ(ReadRevision(kTitle), -30);
 }
 
 struct Stored {

@@ -1,5 +1,8 @@
 #include "UiTestSupport.h"
 
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QtTest/QTest>
 
 #include <cstdlib>
@@ -25,6 +28,17 @@ ErrorBoxCapture::ErrorBoxCapture() {
 }
 
 ErrorBoxCapture::~ErrorBoxCapture() { SetErrorBoxReceiver({}); }
+
+bool RanAsPlayer(const std::string& filter) {
+  if (::geteuid() != 0) return false;
+  const ShellResult run = RunCommand("setpriv --reuid=65534 --regid=65534 --clear-groups '" +
+                                     fs::read_symlink("/proc/self/exe").string() + "' --gtest_filter='" + filter +
+                                     "' 2>&1");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("[  PASSED  ] 1 test."), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << run.output;
+  return true;
+}
 
 fs::path SettingsFile() {
   return fs::path(std::getenv("XDG_CONFIG_HOME")) / (std::string(settings::ProductTitle) + ".conf");

@@ -33,6 +33,12 @@ class ErrorBoxCapture {
   std::vector<QString> messages;
 };
 
+// Root may change any file. A test about a file the player may not change
+// calls this first: as root it runs the one test named by filter again as an
+// unprivileged user, fails unless that run passed, and returns true, and the
+// caller returns; as any other user it returns false and the caller goes on.
+bool RanAsPlayer(const std::string& filter);
+
 // The command line's and the window's settings file, under $XDG_CONFIG_HOME.
 std::filesystem::path SettingsFile();
 std::string ReadIfPresent(const std::filesystem::path& path);
