@@ -6,7 +6,8 @@
 #
 # BUILD_DIR  build folder with cli/update-client and bench/bench_files
 #            (default: <repo>/build).   RUNS  runs per timed figure (default 3).
-# SCENARIOS  which to run (default: "verify noop install big memory").
+# SCENARIOS  which to run (default: "verify noop install big memory";
+#            also "load": 12,500 to 100,000 entries over 20,000 files).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$root/build}
@@ -130,6 +131,31 @@ memory)
     publish "$work/mem" "mem$n" 1
     kb=$(/usr/bin/time -f %M "$updater" -C "$work/mem" -u "$url/mem$n/" --full-check 2>&1 >/dev/null | tail -1)
     awk -v n="$n" -v kb="$kb" 'BEGIN { printf "  %6d entries: peak %7.1f MiB\n", n, kb / 1024 }'
+  done ;;
+load)
+  # Lists of growing length over one folder of 20,000 files (entries repeat
+  # the files): time and peak memory per size show whether a pass grows
+  # linearly in time and stays flat in memory.
+  echo "load: full-check pass, lists of 12,500 to 100,000 entries over 20,000 files, all current"
+  rm -rf "$work/load"
+  "$gen" "$work/load" 20000 512 512 5
+  publish "$work/load" load-base 1
+  awk '{ path = $2; gsub("/", "\\", path); print path "|" $1 "|512" }' "$work/load-base.sums" >"$work/load.lines"
+  base=
+  for n in 12500 25000 50000 100000; do
+    out=$work/server/load$n
+    mkdir -p "$out"
+    { printf '[settings]\r\nRev|1\r\nModHosts|0\r\n[/settings]\r\n[files_normal]\r\n'
+      awk -v n="$n" '{ line[NR] = $0 } END { for (i = 0; i < n; i++) printf "%s\r\n", line[i % NR + 1] }' \
+        "$work/load.lines"
+      printf '[/files_normal]\r\n'; } >"$out/files.lst"
+    bzip2 -f "$out/files.lst"
+    read -r seconds kb < <(/usr/bin/time -f '%e %M' "$updater" -C "$work/load" -u "$url/load$n/" --full-check \
+      2>&1 >/dev/null | tail -1)
+    base=${base:-$(awk -v s="$seconds" -v n="$n" 'BEGIN { print s / n }')}
+    awk -v n="$n" -v s="$seconds" -v kb="$kb" -v base="$base" 'BEGIN {
+      printf "  %6d entries: %6.2f s  %6.1f us/entry (x%.2f of the smallest list)  peak %6.1f MiB\n",
+        n, s, s / n * 1e6, (s / n) / base, kb / 1024 }'
   done ;;
 *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac; done

@@ -61,7 +61,10 @@ class GFilesThread {
   std::string ListPublicKey;
 
   // Steps of the pass, public so each can be driven on its own.
-  bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress);
+  // A body longer than maxBytes (negative: MaxUnpackedSize) is cut off and
+  // discarded, and the download counts as failed.
+  bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress,
+                    std::int64_t maxBytes = -1);
   void ExtractFile(const std::string& packedFileName, const std::string& targetFileName);
   void UnpackStream(TStream& input, TStream& output);
   void CheckList(const std::vector<std::string>& lines);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times:
 # a normal build, an AddressSanitizer+UndefinedBehaviorSanitizer build, and a
-# ThreadSanitizer build for the worker/front-end hand-off.
+# ThreadSanitizer build for the worker/front-end hand-off; last, the fuzz
+# targets replay their corpora and fuzz for a bounded time (FUZZ_SECONDS
+# per target, 60 by default).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -26,5 +28,10 @@ scripts/build.sh build-tsan -DORV_SANITIZE=thread -DORV_BUILD_TESTS=ON -DORV_BUI
 # TSan needs a fixed address layout on kernels with wide mmap randomisation.
 TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsan --output-on-failure \
   --timeout 300 -j "$jobs" -L engine
+
+echo "== Fuzzing (libFuzzer with ASan+UBSan): corpus replay and a short bounded run"
+cmake -S fuzz -B build-fuzz -G Ninja -Wno-dev -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+ninja -C build-fuzz
+bash fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-60}"
 
 echo "All tests passed."

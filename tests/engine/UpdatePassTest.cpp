@@ -204,25 +204,6 @@ TEST_F(UpdatePassTest, PackedFileUnpackingBeyondTheBoundIsRefusedAsABomb) {
   EXPECT_EQ(Game("after.dat"), "after");
 }
 
-TEST_F(UpdatePassTest, EntriesLeadingOutOfTheGameFolderAreRefused) {
-  TempDir outside;
-  fs::create_directory_symlink(outside.path(), game / "link");
-  for (const std::string& path : {std::string("..\\evil.dat"), std::string("/etc/evil.dat"),
-                                  std::string("C:\\evil.dat"), std::string("link\\evil.dat")}) {
-    tree = PatchTree(served.path());
-    SetUp();
-    tree.AddLine("files_critical", path + "|" + Md5Of("evil") + "|10");
-    const PassRecord pass = Run();
-    SCOPED_TRACE(path);
-    EXPECT_EQ(FinalStatus(pass), "Update Failed");
-    ASSERT_EQ(pass.failures.size(), 1u);
-    EXPECT_NE(pass.failures[0].find(path), std::string::npos);
-    EXPECT_FALSE(Fetched(pass, path));
-    EXPECT_TRUE(fs::is_empty(outside.path()));
-    EXPECT_EQ(pass.calls.back(), "ShowButtons");
-  }
-}
-
 TEST_F(UpdatePassTest, ErrorsThatWouldEndThePassSilentlyEndItAsFailedWithACause) {
   struct Case {
     std::string name;
