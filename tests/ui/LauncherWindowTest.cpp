@@ -11,6 +11,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+
 #include <filesystem>
 #include <random>
 
@@ -84,6 +89,44 @@ class LauncherWindowTest : public ::testing::Test {
   ErrorBoxCapture errors;
   std::unique_ptr<TFMain> window;
 };
+
+// What the player sees: the real window on the (virtual) screen, its corners
+// cut away where the skin holds the key colour, its buttons hidden while a
+// pass runs.
+TEST_F(LauncherWindowTest, ScreenShowsTheShapedWindowAndHidesItsButtonsDuringAPass) {
+  std::string slow(6000, '\0');
+  std::mt19937 random(7);
+  for (char& byte : slow) byte = static_cast<char>(random());  // packs to no less, so it arrives slowly
+  tree.AddFile("files_normal", "textures\\slow.tex", slow);
+  Open("upd/patch/", "location /upd/patch/textures/slow.tex.bz2 { limit_rate 1k; }");
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  QTest::qWait(300);
+  const QRect frame = window->geometry();
+  const QImage shot =
+      QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+  ASSERT_EQ(shot.size(), QSize(800, 599));
+  const QImage skin(":/skins/main.png");
+  const QColor key = skin.pixelColor(0, 0);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(799, 0), QPoint(0, 598), QPoint(799, 598)}) {
+    EXPECT_EQ(skin.pixelColor(corner), key) << "the skin's corner holds the key colour";
+    EXPECT_NE(shot.pixelColor(corner), key) << "the key colour shows on screen at " << corner.x() << "," << corner.y();
+  }
+  const QPoint frameEdge(400, 5);  // the frame's top edge, outside every child control
+  EXPECT_NE(skin.pixelColor(frameEdge), key);
+  EXPECT_EQ(shot.pixelColor(frameEdge), skin.pixelColor(frameEdge)) << "the skin is painted as drawn";
+
+  bool hiddenDuringPass = false;
+  ASSERT_TRUE(QTest::qWaitFor([this] { return window->PassRunning(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        hiddenDuringPass = hiddenDuringPass || (!ButtonsShown() && window->PassRunning());
+        return !window->PassRunning();
+      },
+      kPassTimeout));
+  EXPECT_TRUE(hiddenDuringPass);
+  EXPECT_TRUE(ButtonsShown());
+  EXPECT_EQ(ReadFileBytes(game / "textures" / "slow.tex"), slow);
+}
 
 TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFromTheNewOne) {
   Open();
