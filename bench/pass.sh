@@ -98,7 +98,7 @@ install)
   publish "$work/release" install 1 0 1
   echo "many-file install: 2000 files of 64 KiB, packed, into an empty folder"
   BEFORE="rm -rf '$work/game'; mkdir -p '$work/game'"
-  ours=$(best "$updater" -C "$work/game" -u "$url/install/")
+  ours=$(best "$updater" -C "$work/game" -u "$url/install/" --full-check)
   BEFORE="rm -rf '$work/naive'"
   cut -c35- "$work/install.sums" >"$work/install.files"
   naive() {
@@ -117,7 +117,7 @@ big)
   echo "big-file install: packing one 500 MiB file (takes a minute) ..."
   publish "$work/bigrel" big 1 0 1
   BEFORE="rm -rf '$work/game'; mkdir -p '$work/game'"
-  ours=$(RUNS=$(( RUNS < 2 ? RUNS : 2 )) best "$updater" -C "$work/game" -u "$url/big/")
+  ours=$(RUNS=$(( RUNS < 2 ? RUNS : 2 )) best "$updater" -C "$work/game" -u "$url/big/" --full-check)
   BEFORE="rm -rf '$work/bigcurl'; mkdir -p '$work/bigcurl'"
   peer=$(RUNS=$(( RUNS < 2 ? RUNS : 2 )) best sh -c "curl -s '$url/big/d0/f0.dat.bz2' | bzip2 -dc >'$work/bigcurl/f0.dat'")
   BEFORE=
