@@ -1,11 +1,11 @@
 #include "support/platform/SettingsStore.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "support/Exception.h"
+#include "support/platform/ReplaceFile.h"
 
 namespace orv {
 
@@ -61,19 +61,11 @@ KeyPosition Find(const std::vector<std::string>& lines, const std::string& group
 void WriteWhole(const fs::path& path, const std::vector<std::string>& lines) {
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
-  const fs::path temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    for (const std::string& line : lines) out << line << '\n';
-    out.flush();
-    if (!out) throw EInOutError(DescribeSystemError("Cannot write the settings file", temporary.string(), errno));
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, ignored);
-    throw EInOutError(DescribeSystemError("Cannot replace the settings file", path.string(), error.value()));
-  }
+  std::string content;
+  for (const std::string& line : lines) content.append(line).append("\n");
+  platform::TFileReplacement file(path);
+  file.Write(content);
+  file.Commit();
 }
 
 }  // namespace
