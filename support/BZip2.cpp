@@ -62,21 +62,34 @@ std::int32_t TBZDecompressionStream::Read(void* buffer, std::int32_t count) {
 
   // Anyone may have moved the source since the last refill; put it back.
   if (source_.Position() != sourcePosition_) source_.SetPosition(sourcePosition_);
+  if (count <= 0) return count;
 
   while (static_cast<std::int32_t>(bz_.avail_out) > 0) {
+    bool sourceDry = false;
     if (bz_.avail_in == 0) {
       const std::int32_t got = source_.Read(inputBuffer_, kInputBufferSize);
-      if (got <= 0) return count - static_cast<std::int32_t>(bz_.avail_out);
-      bz_.avail_in = static_cast<unsigned int>(got);
-      bz_.next_in = inputBuffer_;
-      sourcePosition_ = source_.Position();
+      sourceDry = got <= 0;
+      if (sourceDry && finished_) break;
+      if (!sourceDry) {
+        bz_.avail_in = static_cast<unsigned int>(got);
+        bz_.next_in = inputBuffer_;
+        sourcePosition_ = source_.Position();
+      }
     }
+    // With the source dry, libbz2 may still hold decoded output of a block
+    // whose bits all came in: keep stepping while that output flows, so a
+    // cut-off stream delivers everything it can before Finished() tells.
+    const unsigned int roomBefore = bz_.avail_out;
     const int code = BZ2_bzDecompress(&bz_);
     if (code < 0) throw EBZCompressionError(ErrorText(code));
-    if (code == BZ_STREAM_END) finished_ = true;
+    if (code == BZ_STREAM_END) {
+      finished_ = true;
+    } else if (sourceDry && bz_.avail_out == roomBefore) {
+      break;  // a step that moved nothing is no progress
+    }
     DoProgress(*this);
   }
-  return count;
+  return count - static_cast<std::int32_t>(bz_.avail_out);
 }
 
 std::int32_t TBZDecompressionStream::Write(const void* /*buffer*/, std::int32_t /*count*/) {

@@ -410,10 +410,9 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncatedCase{"AtARefillBoundary", 65536, Output::kNone},
                       TruncatedCase{"InLastBlock", -100000, Output::kShort},
                       // The last block's bits end at the source's end: libbz2
-                      // decodes it but holds back what did not fit the Read
-                      // that decoded it, and Read takes no step once the
-                      // source is dry. Only Finished() tells.
-                      TruncatedCase{"EndMarkerMissing", -10, Output::kShort},
+                      // still holds output that did not fit the Read that
+                      // decoded it, and it all comes out. Only Finished() tells.
+                      TruncatedCase{"EndMarkerMissing", -10, Output::kWhole},
                       // Input left over after the last block keeps the steps
                       // going until all its output is out.
                       TruncatedCase{"LastByteMissing", -1, Output::kWhole}),
