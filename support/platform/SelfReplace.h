@@ -12,4 +12,9 @@ namespace orv::platform {
 // new updater. Raises EInOutError when the script cannot be written.
 std::string WriteSelfReplaceScript(const std::string& name, const std::vector<std::string>& restartArguments);
 
+// Removes, from the current directory, what a replacement stopped halfway
+// (the machine shut down, the script killed) left: the script and
+// <name>.New. For a pass whose updater is already current.
+void RemoveSelfReplaceLeftovers(const std::string& name);
+
 }  // namespace orv::platform

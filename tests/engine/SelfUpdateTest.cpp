@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "PassHarness.h"
@@ -86,25 +87,70 @@ TEST_F(SelfUpdateTest, NameWithAFolderPartIsRefused) {
   EXPECT_NE(pass.failures[0].find("bare file name"), std::string::npos);
 }
 
-TEST_F(SelfUpdateTest, RealUpdaterIsEndedReplacedAndRestarted) {
-  const std::string name = "update-client";
-  const std::string version1 = ReadFileBytes(UPDATE_CLIENT);
-  const std::string version2 = version1 + "\nsecond build\n";
-  WriteFileBytes(game / name, version1);
-  chmod((game / name).c_str(), 0755);
-  Publish(name, version2);
-  tree.Publish();
-  TempDir config;
-
-  const std::string command = "exec env XDG_CONFIG_HOME='" + config.path().string() + "' '" +
-                              (game / name).string() + "' --game-folder '" + game.path().string() +
-                              "' --patch-url " + PatchUrl() + " >'" + (config / "out.log").string() + "' 2>&1";
-  const pid_t first = fork();
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+// The real command-line updater, installed in the game folder as version 1
+// with version 2 published.
+class RealSelfUpdateTest : public SelfUpdateTest {
+ protected:
+  void SetUp() override {
+    SelfUpdateTest::SetUp();
+    version1 = ReadFileBytes(UPDATE_CLIENT);
+    version2 = version1 + "\nsecond build\n";
+    InstallVersion1();
+    Publish(kName, version2);
+    tree.Publish();
   }
+  void InstallVersion1() {
+    fs::remove(game / kName);  // a copy of it may still be on its way out
+    WriteFileBytes(game / kName, version1);
+    chmod((game / kName).c_str(), 0755);
+  }
+  // Starts whatever updater the game folder holds now.
+  pid_t StartUpdater() {
+    const std::string command = "exec env XDG_CONFIG_HOME='" + config.path().string() + "' '" +
+                                (game / kName).string() + "' --game-folder '" + game.path().string() +
+                                "' --patch-url " + PatchUrl() + " >>'" + (config / "out.log").string() + "' 2>&1";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return pid;
+  }
+  std::string Log() { return ReadFileBytes(config / "out.log"); }
+  bool Executable() {
+    return (fs::status(game / kName).permissions() & fs::perms::owner_exec) != fs::perms::none;
+  }
+  // Version 2 in place and runnable, its own pass over, nothing left behind.
+  bool UpdateCompleted() {
+    return Game(kName) == version2 && Executable() && NoScriptOrNewFile(kName) &&
+           FileLock::TryAcquire(game / "updater.lock") != nullptr && Game("a.dat") == "a";
+  }
+  // Kills every process working in the game folder (the updaters and the
+  // restart script) until none is left, as a power cut would.
+  void KillEverythingInTheGameFolder() {
+    const fs::path folder = fs::canonical(game.path());
+    for (bool found = true; found;) {
+      found = false;
+      for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        const fs::path cwd = fs::read_symlink(entry.path() / "cwd", error);
+        const std::string pid = entry.path().filename().string();
+        if (error || cwd != folder || pid == std::to_string(getpid())) continue;
+        found = kill(std::stoi(pid), SIGKILL) == 0 || found;
+      }
+      while (waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+      if (found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+
+  static constexpr const char* kName = "update-client";
+  std::string version1, version2;
+  TempDir config;
+};
+
+TEST_F(RealSelfUpdateTest, RunningUpdaterIsEndedReplacedAndRestarted) {
+  const pid_t first = StartUpdater();
   int status = 0;
   const bool ended = WaitFor([&] { return waitpid(first, &status, WNOHANG) == first; });
   if (!ended) {
@@ -114,14 +160,61 @@ TEST_F(SelfUpdateTest, RealUpdaterIsEndedReplacedAndRestarted) {
   ASSERT_TRUE(ended) << "the running updater was not ended";
 
   // The new version runs a pass of its own: a second request for the list.
-  EXPECT_TRUE(WaitFor([&] { return Server().Requests("upd/patch/files.lst.bz2") >= 2; }))
-      << ReadFileBytes(config / "out.log");
-  EXPECT_TRUE(WaitFor([&] { return FileLock::TryAcquire(game / "updater.lock") != nullptr; }));
-  EXPECT_EQ(ReadFileBytes(game / name), version2);
-  EXPECT_NE(fs::status(game / name).permissions() & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_TRUE(WaitFor([&] { return NoScriptOrNewFile(name); }));
+  EXPECT_TRUE(WaitFor([&] { return Server().Requests("upd/patch/files.lst.bz2") >= 2; })) << Log();
+  EXPECT_TRUE(WaitFor([&] { return UpdateCompleted(); })) << Log();
   EXPECT_EQ(Server().Requests("upd/patch/update-client.bz2"), 1) << "the new version is current: no second fetch";
-  EXPECT_EQ(Game("a.dat"), "a");
+}
+
+// Killed at points spread over a whole self-update, each found by what the
+// folder shows (the new version downloading, unpacked, the script written,
+// the swap done) plus a little time: the folder keeps one whole, runnable
+// updater, old or new, and starting it completes the update.
+TEST_F(RealSelfUpdateTest, KilledAnywhereLeavesARunnableUpdaterThatCompletesTheUpdate) {
+  Server("limit_rate 8m;");  // keeps the download going for a while
+  const auto exists = [&](const std::string& name) {
+    return [this, name] { return fs::exists(game / name); };
+  };
+  const auto swapped = [this] {
+    std::error_code error;
+    return fs::file_size(game / kName, error) == version2.size();
+  };
+  struct KillPoint {
+    const char* after;
+    std::function<bool()> reached;
+    int delayMs;
+  };
+  std::vector<KillPoint> points;
+  for (int delay : {0, 100})
+    points.push_back({"download started", exists(std::string(kName) + ".bz2"), delay});
+  for (int delay : {0, 1, 3, 10, 30})
+    points.push_back({"new version unpacked", exists(std::string(kName) + ".New"), delay});
+  for (int delay : {0, 2, 10}) points.push_back({"script written", exists("update.sh"), delay});
+  for (int delay : {0, 20}) points.push_back({"swapped", swapped, delay});
+
+  std::string found;
+  for (const KillPoint& point : points) {
+    SCOPED_TRACE(std::string("killed ") + std::to_string(point.delayMs) + " ms after: " + point.after);
+    InstallVersion1();
+    StartUpdater();
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (!point.reached() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(point.delayMs));
+    KillEverythingInTheGameFolder();
+
+    const std::string now = Game(kName);
+    ASSERT_TRUE(now == version1 || now == version2) << "the updater holds " << now.size() << " bytes";
+    ASSERT_TRUE(Executable());
+    found += now == version2 ? " 2" : " 1";
+    found += fs::exists(game / "update.sh") ? "s" : "";
+    found += fs::exists(game / (std::string(kName) + ".New")) ? "n" : "";
+
+    StartUpdater();
+    EXPECT_TRUE(WaitFor([&] { return UpdateCompleted(); })) << Log();
+    KillEverythingInTheGameFolder();
+  }
+  // The version in place at each kill point (s: script left, n: new version
+  // left beside the old).
+  std::printf("updater at each kill point:%s\n", found.c_str());
 }
 
 }  // namespace
