@@ -19,6 +19,7 @@
 
 namespace orv {
 
+class TFolderBoundary;
 class TListFile;
 
 // A queued file being unpacked, with what its failure report needs.
@@ -108,7 +109,7 @@ class GFilesThread {
   TWindowCalls calls_;
   HttpClient http_;
   std::string lastDownloadError_;
-  std::filesystem::path canonicalGameFolder_;
+  std::unique_ptr<TFolderBoundary> boundary_;  // the game folder, set when the pass starts
 
   std::int32_t ProgressValue = 0;
   std::string StatusText;
