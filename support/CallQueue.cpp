@@ -8,7 +8,7 @@ void CallQueue::Synchronize(const std::function<void()>& call) {
   std::unique_lock lock(mutex_);
   items_.push_back({call, true});
   waitedDone_ = false;
-  WakeOwner();
+  WakeOwner(true);
   WaitAsWorker(lock, [this] { return waitedDone_; });
   std::exception_ptr error = std::exchange(waitedError_, nullptr);
   if (!error) error = std::exchange(postedError_, nullptr);
@@ -24,19 +24,27 @@ void CallQueue::Post(std::function<void()> call) {
     std::rethrow_exception(error);
   }
   items_.push_back({std::move(call), false});
-  WakeOwner();
+  WakeOwner(items_.size() >= kGatherCount);
 }
 
 void CallQueue::Finish() {
   std::lock_guard lock(mutex_);
   finished_ = true;
-  WakeOwner();
+  WakeOwner(true);
 }
 
 // Each side is woken only while it sleeps: most calls are posted into a
 // queue the owner is already working through, and need no system call.
-void CallQueue::WakeOwner() {
-  if (ownerSleeping_) ownerWake_.notify_one();
+void CallQueue::WakeOwner(bool urgent) {
+  if (ownerSleeping_ || (ownerGathering_ && urgent)) ownerWake_.notify_one();
+}
+
+void CallQueue::Gather(std::unique_lock<std::mutex>& lock) {
+  ownerGathering_ = true;
+  ownerWake_.wait_for(lock, kGatherTime, [this] {
+    return finished_ || items_.size() >= kGatherCount || items_.back().waitedFor;
+  });
+  ownerGathering_ = false;
 }
 
 template <typename Predicate>
@@ -55,6 +63,7 @@ void CallQueue::Serve() {
       ownerSleeping_ = true;
       ownerWake_.wait(lock);
       ownerSleeping_ = false;
+      if (!items_.empty()) Gather(lock);
     }
     if (items_.empty()) return;
     Item item = std::move(items_.front());

@@ -5,6 +5,7 @@
 // again what it threw; Post returns at once with the call's values copied.
 // An error of a posted call is thrown by the worker's next Post or
 // Synchronize, and no call handed over after it runs until then.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,9 +34,16 @@ class CallQueue {
   // Posting stalls beyond this many waiting calls, so a slow owner cannot
   // make the queue grow without bound.
   static constexpr std::size_t kMaxWaiting = 4096;
+  // Posted calls come in bursts (a status per checked file): the owner,
+  // woken by one, lets more gather for a moment, so the worker pays one
+  // wake-up per burst rather than one per call.
+  static constexpr std::size_t kGatherCount = 256;
+  static constexpr std::chrono::milliseconds kGatherTime{5};
 
   void Run(Item item, std::unique_lock<std::mutex>& lock);
-  void WakeOwner();
+  // urgent: the worker waits for the owner, or the queue is to end.
+  void WakeOwner(bool urgent);
+  void Gather(std::unique_lock<std::mutex>& lock);
   template <typename Predicate>
   void WaitAsWorker(std::unique_lock<std::mutex>& lock, Predicate ready);
 
@@ -43,6 +51,7 @@ class CallQueue {
   std::condition_variable ownerWake_;
   std::condition_variable workerWake_;
   bool ownerSleeping_ = false;
+  bool ownerGathering_ = false;
   bool workerSleeping_ = false;
   std::deque<Item> items_;
   std::exception_ptr postedError_;

@@ -22,9 +22,10 @@ TDigestPrefetcher::~TDigestPrefetcher() {
 std::optional<TMD5Digest> TDigestPrefetcher::Take(std::size_t i) {
   std::unique_lock lock(mutex_);
   Slot& slot = slots_[i % kWindow];
-  while (!slot.ready) {
+  if (!slot.ready) {
+    awaited_ = i;
     readerSleeping_ = true;
-    readerWake_.wait(lock);
+    readerWake_.wait(lock, [this] { return AwaitedBatchReady(); });
     readerSleeping_ = false;
   }
   std::optional<TMD5Digest> digest = slot.digest;
@@ -49,8 +50,16 @@ void TDigestPrefetcher::Work() {
     std::optional<TMD5Digest> digest = DigestOf(pathOf_(i));
     lock.lock();
     slots_[i % kWindow] = {true, digest};
-    if (readerSleeping_) readerWake_.notify_one();
+    if (readerSleeping_ && AwaitedBatchReady()) readerWake_.notify_one();
   }
+}
+
+bool TDigestPrefetcher::AwaitedBatchReady() const {
+  const std::size_t end = std::min(awaited_ + kBatch, count_);
+  for (std::size_t j = awaited_; j < end; ++j) {
+    if (!slots_[j % kWindow].ready) return false;
+  }
+  return true;
 }
 
 std::optional<TMD5Digest> TDigestPrefetcher::DigestOf(const std::optional<std::filesystem::path>& path) {

@@ -36,8 +36,12 @@ class TDigestPrefetcher {
     std::optional<TMD5Digest> digest;
   };
   static constexpr std::size_t kWindow = 256;
+  // A sleeping reader is woken once this many entries from the one it
+  // awaits are ready (or the list ends): one wake-up per batch, not per file.
+  static constexpr std::size_t kBatch = 16;
 
   void Work();
+  bool AwaitedBatchReady() const;
   static std::optional<TMD5Digest> DigestOf(const std::optional<std::filesystem::path>& path);
 
   const std::size_t count_;
@@ -46,6 +50,7 @@ class TDigestPrefetcher {
   std::condition_variable readerWake_;
   std::condition_variable helperWake_;
   bool readerSleeping_ = false;
+  std::size_t awaited_ = 0;  // the entry a sleeping reader waits for
   int helpersSleeping_ = 0;
   std::vector<Slot> slots_;
   std::size_t next_ = 0;      // the next entry a helper takes up
