@@ -10,6 +10,7 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
+#include "support/platform/UserFolders.h"
 
 namespace {
 
@@ -50,6 +51,7 @@ int RunOnePass(const Options& options) {
   pass->LastRevision = revisions.Read();
   pass->HostsPath = given.hostsFile;
   pass->ListPublicKey = orv::settings::ListPublicKey;
+  pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::settings::ProductTitle).string();
   pass->RestartArguments = RestartArguments(given);
   frontEnd.RunPass(std::move(pass));
   return frontEnd.Failed() ? 1 : 0;

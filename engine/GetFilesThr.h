@@ -60,6 +60,10 @@ class GFilesThread {
   // empty: the list is taken as it comes. With a key, a list whose Rev is
   // below LastRevision is refused too, so an old signed list cannot be replayed.
   std::string ListPublicKey;
+  // A folder of this user's where the unpacked list of the last pass is
+  // kept, so that a pass whose list did not change skips unpacking it;
+  // empty: the list is always unpacked.
+  std::string ListCacheFolder;
 
   // Steps of the pass, public so each can be driven on its own.
   // A body longer than maxBytes (negative: MaxUnpackedSize) is cut off and
@@ -79,6 +83,9 @@ class GFilesThread {
   void RunPass();
   bool ObtainList();
   void CheckListSignature(const std::string& packedList, const std::string& url);
+  void UnpackList(const std::string& packedList, const std::string& listFile);
+  // ExtractFile without deleting the packed file when it succeeds.
+  void UnpackIntoPlace(const std::string& packedFileName, const std::string& targetFileName);
   void ApplyList();
   void PrepareBackupFolder();
   void VerifyEntry(const std::string& line, const std::string& path);

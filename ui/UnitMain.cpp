@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "engine/GetFilesThr.h"
+#include "support/platform/UserFolders.h"
 #include "ui/BarGauge.h"
 #include "ui/DesktopShortcut.h"
 #include "ui/ErrorBox.h"
@@ -169,6 +170,7 @@ void TFMain::StartPass(bool fullCheck) {
   pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
   pass->LastRevision = lastRevision_;
   pass->ListPublicKey = settings_.ListPublicKey;
+  pass->ListCacheFolder = (platform::UserCacheFolder() / settings_.ProductTitle).string();
   // The pass's last touch of this window: a call queued after it has freed itself.
   auto finished = [this] { QMetaObject::invokeMethod(this, [this] { passRunning_ = false; }, Qt::QueuedConnection); };
   GFilesThread::Start(std::move(pass), finished).detach();

@@ -1,23 +1,17 @@
 #include "support/platform/SettingsStore.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <vector>
 
 #include "support/Exception.h"
 #include "support/platform/ReplaceFile.h"
+#include "support/platform/UserFolders.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path ConfigFolder() {
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".config";
-  return fs::current_path();
-}
 
 std::vector<std::string> ReadLines(const fs::path& path) {
   std::vector<std::string> lines;
@@ -70,7 +64,7 @@ void WriteWhole(const fs::path& path, const std::vector<std::string>& lines) {
 
 }  // namespace
 
-SettingsStore::SettingsStore(const std::string& productTitle) : path_(ConfigFolder() / (productTitle + ".conf")) {}
+SettingsStore::SettingsStore(const std::string& productTitle) : path_(platform::UserConfigFolder() / (productTitle + ".conf")) {}
 
 std::optional<std::string> SettingsStore::Read(const std::string& group, const std::string& key) const {
   const std::vector<std::string> lines = ReadLines(path_);

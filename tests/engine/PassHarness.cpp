@@ -50,6 +50,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->HostsPath = settings.hostsPath;
   pass->MaxUnpackedSize = settings.maxUnpackedSize;
   pass->ListPublicKey = settings.listPublicKey;
+  pass->ListCacheFolder = settings.listCacheFolder;
   frontEnd.RunPass(std::move(pass));
   std::filesystem::current_path(previous);
 }

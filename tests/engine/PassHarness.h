@@ -57,6 +57,7 @@ struct PassSettings {
   std::string hostsPath;
   std::string listPublicKey;
   std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize;
+  std::string listCacheFolder;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a

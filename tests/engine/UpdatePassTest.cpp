@@ -77,6 +77,41 @@ TEST_F(UpdatePassTest, WindowCallsComeInTheOrderOfThePass) {
   EXPECT_EQ(pass.storedRevision, -100);
 }
 
+// A pass whose list did not change takes it from the cache, to the same
+// window calls; a changed list or a damaged cache never stands in for it.
+TEST_F(UpdatePassTest, ListCacheStandsInOnlyForTheSameList) {
+  TempDir cache;
+  PassSettings cached;
+  cached.listCacheFolder = cache.path().string();
+  cached.lastRevision = 5;
+  const auto publish = [&](const std::string& content) {
+    tree = PatchTree(served.path());
+    SetUp();
+    tree.AddFile("files_critical", "a.dat", content);
+    return Run(cached);
+  };
+  publish("version 1");
+  ASSERT_EQ(Game("a.dat"), "version 1");
+  PassSettings uncached;
+  uncached.lastRevision = 5;
+  const PassRecord unpacked = Run(uncached);
+  const PassRecord restored = Run(cached);
+  EXPECT_EQ(restored.calls, unpacked.calls);
+  EXPECT_EQ(FinalStatus(restored), "");
+
+  publish("version 2");
+  EXPECT_EQ(Game("a.dat"), "version 2") << "a new list is unpacked, not taken from the cache";
+  for (const auto& entry : fs::directory_iterator(cache.path())) {
+    std::string bytes = ReadFileBytes(entry.path());
+    bytes[bytes.rfind("a.dat")] = 'b';  // in the remembered list, so it would be seen if used
+    WriteFileBytes(entry.path(), bytes);
+  }
+  WriteFileBytes(game / "a.dat", "changed by hand");
+  EXPECT_EQ(FinalStatus(Run(cached)), "All the files have been updated") << "the list is unpacked again";
+  EXPECT_EQ(Game("a.dat"), "version 2");
+  EXPECT_FALSE(fs::exists(game / "files.lst"));
+}
+
 TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheListIsNewerOrAFullCheckIsAsked) {
   tree.AddFile("files_normal", "normal.dat", "n");
   struct Case {
