@@ -40,7 +40,7 @@ sed -e "s|@PREFIX@|$demo/nginx|g" -e "s|@ROOT@|$demo/server|g" -e "s|@PORT@|$por
 nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 trap 'kill "$(cat "$demo/nginx/nginx.pid")" 2>/dev/null || true' EXIT
 
-export XDG_CONFIG_HOME=$demo/config   # keeps the demo's stored revision apart from yours
+export XDG_CONFIG_HOME=$demo/config XDG_CACHE_HOME=$demo/cache  # keeps the demo's stored revision and cache apart from yours
 export XDG_STATE_HOME=$demo/state     # and the window's failure log
 # Chromium, behind the news view, refuses its sandbox to root.
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi

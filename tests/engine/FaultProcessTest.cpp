@@ -45,7 +45,7 @@ class FaultProcessTest : public PassTest {
  protected:
   // The updater's command line for this game folder, output to out.log.
   std::string Command(const std::string& extra = "") {
-    return "env XDG_CONFIG_HOME='" + config.path().string() + "' " + UPDATE_CLIENT + " --game-folder '" +
+    return "env XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() + "' " + UPDATE_CLIENT + " --game-folder '" +
            game.path().string() + "' --patch-url " + PatchUrl() + " " + extra + " >>'" +
            (config / "out.log").string() + "' 2>&1";
   }

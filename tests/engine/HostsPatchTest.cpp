@@ -123,7 +123,7 @@ TEST_F(HostsPassTest, ReadOnlyHostsFileStaysIntactAndTheUpdaterSaysWhy) {
   tree.Publish();
   const std::string asPlayer = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
   const ShellResult result = RunCommand(
-      "XDG_CONFIG_HOME='" + config.path().string() + "' " + asPlayer + UPDATE_CLIENT + " --game-folder '" +
+      "XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() + "' " + asPlayer + UPDATE_CLIENT + " --game-folder '" +
       game.path().string() + "' --patch-url " + PatchUrl() + " --hosts-file '" + hosts.string() + "' 2>&1");
   EXPECT_EQ(result.exitCode, 1) << result.output;
   EXPECT_NE(result.output.find("Update Failed"), std::string::npos) << result.output;

@@ -106,7 +106,7 @@ class RealSelfUpdateTest : public SelfUpdateTest {
   }
   // Starts whatever updater the game folder holds now.
   pid_t StartUpdater() {
-    const std::string command = "exec env XDG_CONFIG_HOME='" + config.path().string() + "' '" +
+    const std::string command = "exec env XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() + "' '" +
                                 (game / kName).string() + "' --game-folder '" + game.path().string() +
                                 "' --patch-url " + PatchUrl() + " >>'" + (config / "out.log").string() + "' 2>&1";
     const pid_t pid = fork();
