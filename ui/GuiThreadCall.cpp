@@ -25,4 +25,17 @@ void CallOnObjectThread(QObject& receiver, const std::function<void()>& call) {
   if (error) std::rethrow_exception(error);
 }
 
+void PostToObjectThread(QObject& receiver, std::function<void()> call, std::exception_ptr& error) {
+  QMetaObject::invokeMethod(
+      &receiver,
+      [call = std::move(call), &error] {
+        try {
+          call();
+        } catch (...) {
+          if (!error) error = std::current_exception();
+        }
+      },
+      Qt::QueuedConnection);
+}
+
 }  // namespace orv

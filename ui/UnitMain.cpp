@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <thread>
+#include <utility>
 
 #include "engine/GetFilesThr.h"
 #include "support/platform/UserFolders.h"
@@ -182,7 +183,13 @@ void TFMain::UpdateRevision(std::int32_t Revision) {
   WriteRevision(settings_.ProductTitle, Revision);
 }
 
-void TFMain::Synchronize(const std::function<void()>& call) { CallOnObjectThread(*this, call); }
+void TFMain::Synchronize(const std::function<void()>& call) {
+  CallOnObjectThread(*this, call);
+  // Every call posted before this one has run by now.
+  if (std::exception_ptr error = std::exchange(postedError_, nullptr)) std::rethrow_exception(error);
+}
+
+void TFMain::Post(std::function<void()> call) { PostToObjectThread(*this, std::move(call), postedError_); }
 
 void TFMain::ShowStatus(const std::string& text) { Label3->setText(QString::fromStdString(text)); }
 

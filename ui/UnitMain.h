@@ -7,6 +7,7 @@
 #include <QtCore/QTimer>
 
 #include <cstdint>
+#include <exception>
 
 #include "engine/PassFrontEnd.h"
 #include "ui/FailureLog.h"
@@ -40,6 +41,9 @@ class TFMain : public TSkinForm, public PassFrontEnd {
 
   // Window calls of a pass, run on this window's thread.
   void Synchronize(const std::function<void()>& call) override;
+  // Status texts and gauges go without waiting: a verification of many
+  // files would otherwise wait for a repaint per file.
+  void Post(std::function<void()> call) override;
   void ShowStatus(const std::string& text) override;
   void SetGaugeMax(int selector, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
@@ -72,6 +76,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   // Two passes would write the same files: a pass starts only after the
   // last one has ended, whatever the buttons show.
   bool passRunning_ = false;
+  std::exception_ptr postedError_;  // of a posted pass call; raised by the next Synchronize
   QWidget* optionsDialog_ = nullptr;
 
   TBarGauge* Gauge1 = nullptr;
