@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/BZip2.h"
+#include "support/Misc.h"
 
 namespace orv {
 
@@ -15,11 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::int32_t kBlockSize = 65536;
-
-void RemoveQuietly(const std::string& path) {
-  std::error_code ignored;
-  fs::remove(path, ignored);
-}
 
 void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
                 const std::function<void(TStream& sender)>& onStep) {

@@ -94,6 +94,11 @@ std::string ReplaceText(std::string_view text, std::string_view oldText, std::st
   return result;
 }
 
+void RemoveQuietly(const fs::path& file) noexcept {
+  std::error_code ignored;
+  fs::remove(file, ignored);
+}
+
 void RemoveDirTree(const fs::path& folder) noexcept {
   try {
     std::error_code ec;

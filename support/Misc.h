@@ -38,6 +38,9 @@ std::string ReplaceText(std::string_view text, std::string_view oldText, std::st
 // cannot be deleted stays.
 void RemoveDirTree(const std::filesystem::path& folder) noexcept;
 
+// Deletes one file if it is there; what cannot be deleted stays, unreported.
+void RemoveQuietly(const std::filesystem::path& file) noexcept;
+
 // Makes the path's folder part (everything up to and including the last
 // "\", "/" or ":") the process's current directory and starts the program
 // there, detached: it outlives this process and is never its child. The
