@@ -50,11 +50,11 @@ TUnpackCache::TUnpackCache(fs::path cacheFile) : cacheFile_(std::move(cacheFile)
 
 bool TUnpackCache::Restore(const fs::path& packed, const fs::path& target) const noexcept {
   try {
+    const std::uintmax_t packedSize = fs::file_size(packed);
     std::ifstream cache(cacheFile_, std::ios::binary);
     std::string format, size, digest;
     if (!std::getline(cache, format) || !std::getline(cache, size) || !std::getline(cache, digest) ||
-        format != kFormatLine || size != std::to_string(fs::file_size(packed)) ||
-        !SameBytesAhead(cache, packed, fs::file_size(packed)))
+        format != kFormatLine || size != std::to_string(packedSize) || !SameBytesAhead(cache, packed, packedSize))
       return false;
     platform::TFileReplacement unpacked(target);
     TMD5Context context;
