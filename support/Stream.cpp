@@ -57,32 +57,22 @@ int OsTruncate(int fd, std::int64_t size) {
   return 0;
 }
 int OsClose(int fd) { return _close(fd); }
+// The handle was opened with its sharing rule already.
+int OsShareForReading(int fd) { return fd; }
 
 #else
 
-int OsOpen(const std::filesystem::path& path, TFileMode mode) {
-  if (mode == TFileMode::fmCreate) {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+// Others may read but not write: a shared advisory lock keeps out every
+// writer that asks for an exclusive one, and opening fails while such a
+// writer holds the file. Advisory locks bind only those who ask; a file
+// system without lock support (ENOLCK, EINVAL) just goes unguarded.
+int OsShareForReading(int fd) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return -1;
   }
-  // Others may read but not write: a shared advisory lock keeps out every
-  // writer that asks for an exclusive one, and opening fails while such a
-  // writer holds the file. Advisory locks bind only those who ask; a file
-  // system without lock support (ENOLCK, EINVAL) just goes unguarded.
   int rc;
   do {
     rc = ::flock(fd, LOCK_SH | LOCK_NB);
@@ -93,6 +83,16 @@ int OsOpen(const std::filesystem::path& path, TFileMode mode) {
     return -1;
   }
   return fd;
+}
+
+int OsOpen(const std::filesystem::path& path, TFileMode mode) {
+  const int flags = mode == TFileMode::fmCreate ? O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 || mode == TFileMode::fmCreate) return fd;
+  return OsShareForReading(fd);
 }
 long long OsRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 long long OsWrite(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
@@ -143,6 +143,14 @@ TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : pa
     const int err = errno;
     throw EInOutError(DescribeSystemError(
         mode == TFileMode::fmCreate ? "Cannot create file" : "Cannot open file", path_.string(), err));
+  }
+}
+
+TFileStream::TFileStream(int descriptor, const std::filesystem::path& name, TFileMode mode) : path_(name) {
+  fd_ = mode == TFileMode::fmOpenRead && descriptor >= 0 ? OsShareForReading(descriptor) : descriptor;
+  if (fd_ < 0) {
+    const int err = errno;
+    throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), err));
   }
 }
 

@@ -56,6 +56,10 @@ enum class TFileMode {
 class TFileStream : public TStream {
  public:
   TFileStream(const std::filesystem::path& path, TFileMode mode);
+  // Takes over a descriptor the caller has just opened in the given mode
+  // (the platform's C runtime descriptor); name is for messages. Applies the
+  // same sharing rule as opening by path, and raises the same way.
+  TFileStream(int descriptor, const std::filesystem::path& name, TFileMode mode);
   ~TFileStream() override;
 
   std::int32_t Read(void* buffer, std::int32_t count) override;
@@ -66,6 +70,8 @@ class TFileStream : public TStream {
   void SetSize(std::int64_t newSize) override;
 
   const std::filesystem::path& FileName() const { return path_; }
+  // The open descriptor, for layers that map or inspect the file.
+  int Descriptor() const { return fd_; }
   // Flushes and closes now, raising on failure, so a caller can tell that
   // every byte reached the file before it renames it into place.
   void Close();
