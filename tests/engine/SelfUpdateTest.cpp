@@ -123,7 +123,7 @@ class RealSelfUpdateTest : public SelfUpdateTest {
   // Version 2 in place and runnable, its own pass over, nothing left behind.
   bool UpdateCompleted() {
     return Game(kName) == version2 && Executable() && NoScriptOrNewFile(kName) &&
-           FileLock::TryAcquire(game) != nullptr && Game("a.dat") == "a";
+           FileLock::TryAcquire(game.path()) != nullptr && Game("a.dat") == "a";
   }
   // Kills every process working in the game folder (the updaters and the
   // restart script) until none is left, as a power cut would.

@@ -277,7 +277,7 @@ TEST_F(UpdatePassTest, ErrorsThatWouldEndThePassSilentlyEndItAsFailedWithACause)
 
 TEST_F(UpdatePassTest, SecondPassOnTheSameFolderIsRefused) {
   tree.AddFile("files_critical", "a.dat", "a");
-  const auto held = FileLock::TryAcquire(game);
+  const auto held = FileLock::TryAcquire(game.path());
   ASSERT_TRUE(held);
   const PassRecord pass = Run();
   EXPECT_EQ(FinalStatus(pass), "Update Failed");
