@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP layer: plain GET requests for the update pass, one reused
 // connection for a whole pass. Nothing of the transport leaks out.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -40,11 +41,20 @@ class HttpClient {
 
   // The transport's explanation of the last NotOpened or Interrupted outcome.
   const std::string& LastError() const { return lastError_; }
+  // The HTTP status of the last answer (after redirects), 0 when none came.
+  long LastStatus() const { return lastStatus_; }
+
+  // May be called from any thread: the transfer under way, and every later
+  // one, ends within a fraction of a second as NotOpened or Interrupted,
+  // with LastError saying it was cancelled.
+  void Cancel();
 
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
   std::string lastError_;
+  long lastStatus_ = 0;
+  std::atomic<bool> cancelled_{false};
 };
 
 }  // namespace orv
