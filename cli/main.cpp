@@ -10,6 +10,7 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
+#include "support/platform/SelfReplace.h"
 #include "support/platform/UserFolders.h"
 
 namespace {
@@ -51,9 +52,18 @@ int RunOnePass(const Options& options) {
   pass->LastRevision = revisions.Read();
   pass->HostsPath = given.hostsFile;
   pass->ListPublicKey = orv::settings::ListPublicKey;
+  pass->MaxListSize = orv::settings::MaxListSize;
   pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::settings::ProductTitle).string();
   pass->RestartArguments = RestartArguments(given);
   frontEnd.RunPass(std::move(pass));
+  if (!frontEnd.RestartProgram().empty()) {
+    try {
+      orv::platform::RestartInPlace(frontEnd.RestartProgram(), frontEnd.RestartArguments());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "error: %s\n", error.what());
+      return 1;
+    }
+  }
   return frontEnd.Failed() ? 1 : 0;
 }
 

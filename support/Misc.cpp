@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <system_error>
 
 #include "support/Exception.h"
 #include "support/TextFile.h"
+#include "support/platform/AnchoredFolder.h"
 #include "support/platform/Process.h"
 
 namespace orv {
@@ -94,9 +96,21 @@ std::string ReplaceText(std::string_view text, std::string_view oldText, std::st
   return result;
 }
 
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
 void RemoveQuietly(const fs::path& file) noexcept {
   std::error_code ignored;
   fs::remove(file, ignored);
+}
+
+void RemoveQuietly(const platform::TAnchoredFolder& folder, const std::string& relative) noexcept {
+  try {
+    folder.RemoveFile(relative);
+  } catch (const std::exception&) {
+  }
 }
 
 void RemoveDirTree(const fs::path& folder) noexcept {

@@ -1,6 +1,8 @@
 #include "support/Stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -133,6 +135,34 @@ void TStream::ReadBuffer(void* buffer, std::int32_t count) {
 
 void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+}
+
+// ---------------------------------------------------------- TMemoryStream
+
+std::int32_t TMemoryStream::Read(void* buffer, std::int32_t count) {
+  if (count <= 0 || position_ >= bytes_.size()) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), bytes_.size() - position_);
+  std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += n;
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  const auto n = static_cast<std::size_t>(count);
+  if (position_ + n > bytes_.size()) bytes_.resize(position_ + n);
+  std::memcpy(bytes_.data() + position_, buffer, n);
+  position_ += n;
+  return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                            : origin == TSeekOrigin::soCurrent ? static_cast<std::int64_t>(position_)
+                                                               : static_cast<std::int64_t>(bytes_.size());
+  if (base + offset < 0) throw EInOutError("Cannot seek before the start of a memory stream");
+  position_ = static_cast<std::size_t>(base + offset);
+  return base + offset;
 }
 
 // ------------------------------------------------------------ TFileStream

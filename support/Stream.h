@@ -3,6 +3,8 @@
 // loop are written against.
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "support/Exception.h"
 
@@ -44,6 +46,26 @@ class TStream {
 
   void ReadBuffer(void* buffer, std::int32_t count);         // EReadError "Stream read error"
   void WriteBuffer(const void* buffer, std::int32_t count);  // EWriteError "Stream write error"
+};
+
+// A stream over bytes held in memory: reads from its position, writes over
+// and beyond it.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  using TStream::Seek;
+
+  const std::string& Bytes() const { return bytes_; }
+  std::string TakeBytes() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
 };
 
 enum class TFileMode {

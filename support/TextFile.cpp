@@ -29,10 +29,22 @@ TTextFileReader::TTextFileReader(const std::filesystem::path& path)
   if (!file_) throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), errno));
 }
 
-TTextFileReader::~TTextFileReader() { std::fclose(file_); }
+TTextFileReader::TTextFileReader(std::string_view text, const std::filesystem::path& name)
+    : path_(name), memory_(text) {}
+
+TTextFileReader::~TTextFileReader() {
+  if (file_) std::fclose(file_);
+}
 
 bool TTextFileReader::Fill() {
   pos_ = 0;
+  if (!file_) {
+    data_ = memory_.data();
+    end_ = memory_.size();
+    memory_ = {};
+    return end_ != 0;
+  }
+  data_ = buffer_.data();
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   if (end_ == 0 && std::ferror(file_)) {
     const int errnum = errno;
@@ -52,13 +64,13 @@ bool TTextFileReader::ReadLine(std::string& line) {
       ended_ = true;
       break;
     }
-    const char* const begin = buffer_.data() + pos_;
-    const char* const stop = buffer_.data() + end_;
+    const char* const begin = data_ + pos_;
+    const char* const stop = data_ + end_;
     const char* p = begin;
     while (p != stop && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
     line.append(begin, p);
     started = started || p != begin;
-    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    pos_ = static_cast<std::size_t>(p - data_);
     if (p == stop) continue;
     ++pos_;
     if (*p == '\n') return true;

@@ -51,6 +51,9 @@ class TAnchoredFolder {
   // An existing regular file, for reading; others may read it but not write
   // it while it is open (as TFileStream's fmOpenRead).
   std::unique_ptr<TFileStream> OpenRead(const std::string& relative) const;
+  // As OpenRead, but null when no regular file stands there (nothing, a
+  // folder on the way or in place, a device); a link still raises.
+  std::unique_ptr<TFileStream> TryOpenRead(const std::string& relative) const;
   // A new file, read and write, that must not exist yet (nothing at its
   // name, not even a link); its folder must exist. executable: the file may
   // be run as a program.

@@ -35,7 +35,8 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.ends_with(".part") || name.ends_with(".bz2") || name.ends_with(".new") || name == "files.lst")
+    if (name.ends_with(".part") || name.ends_with(".bz2") || name.ends_with(".new") || name == "files.lst" ||
+        name == ".updater-work")
       found.push_back(name);
   }
   return found;
@@ -168,10 +169,8 @@ TEST_F(FaultProcessTest, FileSizeLimitKeepsOldFilesWholeAndLeavesNoPart) {
         EXPECT_TRUE(placed) << name << ": other entries go on";
       }
     }
-    // A pass that had to end may leave its list, which the next pass replaces.
-    const std::vector<std::string> expected = c.endsThePass ? std::vector<std::string>{"files.lst"}
-                                                            : std::vector<std::string>{};
-    EXPECT_EQ(Leftovers(game.path()), expected);
+    // A pass that had to end leaves nothing either.
+    EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
     EXPECT_EQ(RunCommand(Command("--full-check")).exitCode, 0) << Log();
     EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
     EXPECT_EQ(Game("huge.dat"), c.content);
@@ -238,7 +237,7 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   ASSERT_EQ(FinalStatus(Run()), "All the files have been updated");
   std::map<fs::path, fs::file_time_type> written;
   for (const auto& entry : fs::recursive_directory_iterator(game.path()))
-    if (entry.is_regular_file() && entry.path().filename() != "updater.lock") written[entry.path()] = entry.last_write_time();
+    if (entry.is_regular_file()) written[entry.path()] = entry.last_write_time();
   const std::string log = Server().AccessLog();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -249,9 +248,9 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   const std::string newRequests = Server().AccessLog().substr(log.size());
   EXPECT_EQ(newRequests.find(".dat.bz2"), std::string::npos) << newRequests;
   for (const auto& [path, time] : written) EXPECT_EQ(fs::last_write_time(path), time) << path;
-  std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(game.path())) files += entry.is_regular_file();
-  EXPECT_EQ(files, written.size() + 1) << "nothing new but the lock file";
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(game.path())) entries += !entry.is_directory();
+  EXPECT_EQ(entries, written.size()) << "nothing new, not even a lock file";
 }
 
 }  // namespace

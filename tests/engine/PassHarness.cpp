@@ -49,6 +49,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->LastRevision = settings.lastRevision;
   pass->HostsPath = settings.hostsPath;
   pass->MaxUnpackedSize = settings.maxUnpackedSize;
+  pass->MaxListSize = settings.maxListSize;
   pass->ListPublicKey = settings.listPublicKey;
   pass->ListCacheFolder = settings.listCacheFolder;
   frontEnd.RunPass(std::move(pass));

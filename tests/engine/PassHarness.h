@@ -57,6 +57,7 @@ struct PassSettings {
   std::string hostsPath;
   std::string listPublicKey;
   std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize;
+  std::int64_t maxListSize = kDefaultMaxListSize;
   std::string listCacheFolder;
 };
 

@@ -164,7 +164,6 @@ TEST_F(UpdatePassTest, PatchUrlWithoutTrailingSlashFetchesTheSameTree) {
 
 TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehind) {
   Server("location = /gone/files.lst.bz2 { return 444; }");
-  WriteFileBytes(game / "files.lst", "left by an earlier pass");
   for (const std::string& url : {Server().Url("missing/"), Server().Url("gone/")}) {
     PassSettings settings;
     settings.patchUrl = url;
@@ -174,8 +173,7 @@ TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehi
     EXPECT_EQ(pass.calls.back(), "ShowButtons");
     ASSERT_EQ(pass.failures.size(), 1u);
     EXPECT_NE(pass.failures[0].find("update list"), std::string::npos);
-    EXPECT_FALSE(fs::exists(game / "files.lst"));
-    EXPECT_FALSE(fs::exists(game / "files.lst.bz2"));
+    EXPECT_TRUE(fs::is_empty(game.path())) << "nothing written to the game folder";
   }
 }
 
@@ -184,8 +182,8 @@ TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
   settings.patchUrl = "http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/";
   const PassRecord pass = Run(settings);
   EXPECT_EQ(FinalStatus(pass), "Update Failed");
-  // Only the pass's own lock file: no list, no packed file.
-  for (const auto& entry : fs::directory_iterator(game.path())) EXPECT_EQ(entry.path().filename(), "updater.lock");
+  // No list, no packed file, no lock file, no working folder.
+  EXPECT_TRUE(fs::is_empty(game.path()));
 }
 
 TEST_F(UpdatePassTest, FailedDownloadStopsTheQueueWhileFailedUnpackingLetsItGoOn) {
@@ -221,7 +219,7 @@ TEST_F(UpdatePassTest, ErrorPageDamagedOrTruncatedPackedFileFailsItsEntryOnlyAnd
     EXPECT_FALSE(fs::exists(game / (std::string(name) + ".part"))) << name;
   }
   EXPECT_EQ(Game("5.dat"), big + "5.dat");
-  EXPECT_EQ(pass.storedRevision, 5) << "a newer list is stored even when a file failed";
+  EXPECT_EQ(pass.storedRevision, -100) << "a pass with a failed file stores no revision, so the next one checks again";
 }
 
 TEST_F(UpdatePassTest, PackedFileUnpackingBeyondTheBoundIsRefusedAsABomb) {

@@ -117,8 +117,8 @@ struct TAnchoredFolder::TImpl {
 
   [[noreturn]] void Fail(const char* what, const std::string& relative, int error) const {
     if (error == ELOOP)
-      throw ELinkRefused("Refused " + Describe(relative) +
-                         ": a link stands on its way or in its place, and links are never followed");
+      throw ELinkRefused("a link stands at " + Describe(relative) +
+                         " or on the way to it, and links are never followed");
     throw EInOutError(DescribeSystemError(what, Describe(relative), error));
   }
 
@@ -228,13 +228,36 @@ TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
 }
 
 std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relative) const {
-  const auto [parent, leaf] = impl_->Parent(relative);
+  std::unique_ptr<TFileStream> file = TryOpenRead(relative);
+  if (!file) impl_->Fail("Cannot open file", relative, errno);
+  return file;
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  TFd parent(impl_->TryOpenFolder(split.folder));
+  if (parent.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    impl_->Fail("Cannot open the folder of", relative, errno);
+  }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  TFd fd(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (fd.get() < 0) impl_->Fail("Cannot open file", relative, LinkAwareError(parent.get(), leaf.c_str(), errno));
+  TFd fd(::openat(parent.get(), split.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = LinkAwareError(parent.get(), split.leaf.c_str(), errno);
+    if (error == ELOOP) impl_->Fail("Cannot open file", relative, error);
+    if (error == ENOENT || error == ENOTDIR || error == EISDIR) {
+      errno = error;
+      return nullptr;
+    }
+    impl_->Fail("Cannot open file", relative, error);
+  }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) impl_->Fail("Cannot open file", relative, errno);
-  if (!S_ISREG(st.st_mode)) impl_->Fail("Cannot open file", relative, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmOpenRead);
 }
