@@ -1,5 +1,7 @@
 #include "tools/ListFieldRules.h"
 
+#include "engine/WorkFolder.h"
+
 #include <algorithm>
 #include <string_view>
 
@@ -21,6 +23,10 @@ std::string NameFault(std::string_view name) {
 }  // namespace
 
 void RequireListablePath(const std::string& path) {
+  if (TWorkFolder::Holds(path))
+    throw ETreeError("Refused \"" + path + "\": the updater keeps its working files under \"" +
+                     std::string(TWorkFolder::kName) +
+                     "\" in the game folder and empties it on every pass; rename it in the release folder");
   for (std::size_t start = 0;;) {
     const std::size_t end = path.find('/', start);
     const std::string fault = NameFault(std::string_view(path).substr(start, end - start));

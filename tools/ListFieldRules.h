@@ -18,7 +18,8 @@ class ETreeError : public Exception {
 // a folder step or name that is empty, "." or "..", or holds "|", a blank or
 // a control byte (the list trims them or splits at them), "\" (a folder
 // separator to the updater), ":" (a drive or stream to the updater) or
-// "#", "?", "%" (they change the URL the updater builds from the path).
+// "#", "?", "%" (they change the URL the updater builds from the path), and
+// a path in the updater's working folder (emptied on every pass).
 void RequireListablePath(const std::string& path);
 
 // The updater's own file: a bare name in the game folder, as the restart

@@ -160,14 +160,13 @@ TEST_F(FaultProcessTest, FileSizeLimitKeepsOldFilesWholeAndLeavesNoPart) {
     const ShellResult limited = RunCommand("bash -c \"ulimit -f 512; " + ReplaceText(Command(), "\"", "\\\"") + "\"");
     EXPECT_EQ(limited.exitCode, 1) << Log();
     EXPECT_EQ(Game("huge.dat"), "old huge") << Log();
-    for (const char* name : {"first.dat", "last.dat"}) {
-      const bool placed = fs::exists(game / name);
-      if (placed) {
-        EXPECT_EQ(Game(name), fs::path(name).stem().string()) << "no partial target";
-      }
-      if (!c.endsThePass) {
-        EXPECT_TRUE(placed) << name << ": other entries go on";
-      }
+    // An entry fetched before the failure is installed, in queue order, also
+    // when the failure ends the queue.
+    EXPECT_EQ(Game("first.dat"), "first");
+    if (c.endsThePass) {
+      EXPECT_FALSE(fs::exists(game / "last.dat")) << "the queue stopped";
+    } else {
+      EXPECT_EQ(Game("last.dat"), "last") << "other entries go on";
     }
     // A pass that had to end leaves nothing either.
     EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});

@@ -12,6 +12,7 @@ void RecordingFrontEnd::Record(const std::string& call) {
 void RecordingFrontEnd::ShowStatus(const std::string& text) {
   record.statuses.push_back(text);
   Record("ShowStatus " + text);
+  if (onStatus) onStatus(text);
 }
 
 void RecordingFrontEnd::SetGaugeMax(int selector, std::int32_t maximum) {
@@ -34,6 +35,10 @@ void RecordingFrontEnd::StoreRevision(std::int32_t revision) {
 void RecordingFrontEnd::ReportFailure(const std::string& cause) {
   record.failures.push_back(cause);
   Record("ReportFailure " + cause);
+}
+
+void RecordingFrontEnd::RestartUpdater(const std::string& program, const std::vector<std::string>&) {
+  Record("RestartUpdater " + program);
 }
 
 void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolder, const PassSettings& settings) {

@@ -134,6 +134,8 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
       {"50%.dat", file("50%.dat")},
       {"bad|folder/ok.dat", file("bad|folder/ok.dat")},
       {"files.lst", file("files.lst")},
+      {".updater-work/1.bz2", file(".updater-work/1.bz2")},
+      {".Updater-Work/kept.dat", file(".Updater-Work/kept.dat")},
       {"system/upd.exe", self("system/upd.exe")},
       {"../upd.exe", self("../upd.exe")},
       {"up date.exe", self("up date.exe")},
@@ -199,6 +201,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
       {"..\\up.dat|" + sum + "|14", "\"..\""},
       {"two|fields", "is not an entry"},
       {"e.dat|" + std::string(32, 'A') + "|14", "lower-case"},
+      {".updater-work\\1.part|" + sum + "|14", "working files"},
   };
   for (const std::string& old : {a, b, c}) list.replace(list.find(old), old.size(), "");
   std::string added;
