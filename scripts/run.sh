@@ -67,5 +67,5 @@ else
   echo "== the demo hosts file after it:"; cat "$demo/hosts"
 fi
 echo "== game folder now holds:"
-(cd "$demo/game" && find . -type f ! -name updater.lock | sort | xargs md5sum)
+(cd "$demo/game" && find . -type f | sort | xargs md5sum)
 echo "== stored revision:"; cat "$XDG_CONFIG_HOME/OrvKestrin Dawnfall.conf" 2>/dev/null || echo "(none)"
