@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +15,24 @@
 #include "support/platform/UserFolders.h"
 
 namespace {
+
+// Set by Ctrl-C or SIGTERM; the pass polls it and stops cleanly.
+std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopSignal(int signal) {
+  stopSignal = signal;
+  stopRequested = true;
+}
+
+// The handler goes after one use: a second Ctrl-C ends the process at once.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+}
 
 struct Options {
   std::string gameFolder = ".";
@@ -45,7 +64,9 @@ int RunOnePass(const Options& options) {
   }
   orv::RevisionStore revisions(orv::settings::ProductTitle);
   orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
-  auto pass = std::make_unique<orv::GFilesThread>(frontEnd);
+  orv::HttpClient::Options http;
+  http.cancelled = &stopRequested;
+  auto pass = std::make_unique<orv::GFilesThread>(frontEnd, http);
   pass->PatchUrl = options.patchUrl;
   pass->FullCheck = options.fullCheck;
   pass->BackupSwitch = options.backup ? 1 : 0;
@@ -56,6 +77,8 @@ int RunOnePass(const Options& options) {
   pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::settings::ProductTitle).string();
   pass->RestartArguments = RestartArguments(given);
   frontEnd.RunPass(std::move(pass));
+  // The shell's way of telling a command ended by a signal.
+  if (stopRequested) return 128 + stopSignal;
   if (!frontEnd.RestartProgram().empty()) {
     try {
       orv::platform::RestartInPlace(frontEnd.RestartProgram(), frontEnd.RestartArguments());
@@ -73,6 +96,7 @@ int main(int argc, char** argv) {
   // A file size limit must show as a failed write, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+  CatchStopSignals();
 
   Options options;
   CLI::App app{"Brings a game client folder up to date with the operator's patch server: downloads the "
@@ -94,7 +118,8 @@ int main(int argc, char** argv) {
              orv::RevisionStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
-             "2 for a usage error.");
+             "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "
+             "left behind).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

@@ -2,6 +2,7 @@
 // One update pass: fetch the update list, verify the game folder against it,
 // fetch and unpack what is missing or differs. Runs on its own worker thread
 // and reaches its front end only through handed-off window calls.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -37,6 +38,9 @@ inline constexpr std::int64_t kDefaultMaxListSize = std::int64_t{64} << 20;
 
 class GFilesThread {
  public:
+  // The pass stops soon after httpOptions.cancelled turns true: what is
+  // under way is abandoned, every file stays old or new, and the pass ends
+  // with the status "Update cancelled".
   explicit GFilesThread(PassFrontEnd& frontEnd, HttpClient::Options httpOptions = {});
   ~GFilesThread();
   GFilesThread(const GFilesThread&) = delete;
@@ -112,6 +116,8 @@ class GFilesThread {
   void BackUp(const std::string& relative);
   void InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum);
   void EndWithFailure(const std::string& cause) noexcept;
+  void EndCancelled() noexcept;
+  void ThrowIfCancelled() const;
 
   // The game-folder path ("/"-separated) of a path of the list; refuses one
   // that leads out of the game folder by its text, or into the working
@@ -133,6 +139,7 @@ class GFilesThread {
 
   TWindowCalls calls_;
   HttpClient http_;
+  const std::atomic<bool>* const cancelled_;
   std::string lastDownloadError_;
   std::int64_t lastDownloadSize_ = 0;
   std::unique_ptr<platform::TAnchoredFolder> folder_;  // the game folder, held for the whole pass

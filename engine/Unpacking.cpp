@@ -66,11 +66,12 @@ void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& p
 }
 
 TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum,
-                       std::int64_t maxOutput)
+                       std::int64_t maxOutput, const std::atomic<bool>* cancelled)
     : folder_(folder),
       files_(std::move(files)),
       listedSum_(std::move(listedSum)),
       maxOutput_(maxOutput),
+      cancelled_(cancelled),
       thread_([this] { Run(); }) {}
 
 TUnpackJob::~TUnpackJob() {
@@ -95,6 +96,7 @@ void TUnpackJob::Unpack() {
     const std::unique_ptr<TFileStream> input = folder_.OpenRead(files_.packed);
     const std::unique_ptr<TFileStream> part = folder_.CreateNew(files_.part);
     DecompressVerified(*input, *part, maxOutput_, listedSum_, [this, &input](TStream&) {
+      if (cancelled_ && *cancelled_) throw ECancelled();
       consumed_.store(input->Position(), std::memory_order_relaxed);
     });
     part->Close();

@@ -57,8 +57,9 @@ class TUnpackJob {
     std::string target;
   };
 
-  // Starts at once.
-  TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum, std::int64_t maxOutput);
+  // Starts at once. The unpacking stops early when cancelled turns true.
+  TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum, std::int64_t maxOutput,
+             const std::atomic<bool>* cancelled = nullptr);
   // Waits for the thread; a part file not moved into place is removed.
   ~TUnpackJob();
   TUnpackJob(const TUnpackJob&) = delete;
@@ -81,6 +82,7 @@ class TUnpackJob {
   const TFiles files_;
   const std::string listedSum_;
   const std::int64_t maxOutput_;
+  const std::atomic<bool>* const cancelled_;
   std::atomic<std::int64_t> consumed_{0};
   std::mutex mutex_;
   std::condition_variable ended_;

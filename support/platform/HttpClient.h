@@ -16,6 +16,11 @@ class HttpClient {
     long connectTimeoutSeconds = 30;
     // A transfer that moves less than one byte per second for this long is cut.
     long stallTimeoutSeconds = 60;
+    // When set and true, the transfer under way, and every later one, ends
+    // within a fraction of a second as NotOpened or Interrupted, with
+    // LastError saying it was cancelled. Set from any thread, or from a
+    // signal handler; it must outlive the client.
+    const std::atomic<bool>* cancelled = nullptr;
   };
 
   enum class Outcome {
@@ -44,17 +49,12 @@ class HttpClient {
   // The HTTP status of the last answer (after redirects), 0 when none came.
   long LastStatus() const { return lastStatus_; }
 
-  // May be called from any thread: the transfer under way, and every later
-  // one, ends within a fraction of a second as NotOpened or Interrupted,
-  // with LastError saying it was cancelled.
-  void Cancel();
-
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
   std::string lastError_;
   long lastStatus_ = 0;
-  std::atomic<bool> cancelled_{false};
+  const std::atomic<bool>* cancelled_ = nullptr;
 };
 
 }  // namespace orv

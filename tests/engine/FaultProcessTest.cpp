@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "PassHarness.h"
+#include "support/platform/FileLock.h"
 #include "support/Misc.h"
 
 namespace orv::test {
@@ -250,6 +251,50 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   std::size_t entries = 0;
   for (const auto& entry : fs::recursive_directory_iterator(game.path())) entries += !entry.is_directory();
   EXPECT_EQ(entries, written.size()) << "nothing new, not even a lock file";
+}
+
+// Ctrl-C or SIGTERM while the list downloads, a file downloads or a file
+// unpacks: the command stops soon, says so, exits with the shell's code for
+// the signal, keeps every file old or new, and leaves nothing behind.
+TEST_F(FaultProcessTest, StopSignalEndsThePassCleanlyAtAnyStep) {
+  for (int i = 0; i < 300; ++i) tree.AddFile("files_normal", "pad\\" + std::to_string(i) + ".dat", "pad");
+  const std::string big = Pattern(3 << 20, 3);
+  const std::string zeros(96 << 20, '\0');
+  tree.AddFile("files_critical", "big.dat", big);
+  tree.AddFile("files_critical", "zeros.dat", zeros);
+  tree.Publish();
+  Server("location = /upd/patch/files.lst.bz2 { limit_rate 2k; }\n"
+         "location = /upd/patch/big.dat.bz2 { limit_rate 200k; }");
+  struct Step {
+    const char* name;
+    std::string status;  // the line that shows the step has begun
+  };
+  const std::vector<Step> steps = {{"list download", "Downloading updates list"},
+                                   {"file download", "Downloading big.dat"},
+                                   {"unpacking", "Extracting zeros.dat"}};
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
+      WriteFileBytes(game / "big.dat", "old big");
+      WriteFileBytes(game / "zeros.dat", "old zeros");
+      fs::remove(config / "out.log");
+      const pid_t pid = Start(Command());
+      const auto seen = [&] { return Log().find(step.status) != std::string::npos; };
+      for (int wait = 0; wait < 30000 && !seen(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_TRUE(seen()) << Log();
+      kill(pid, signal);
+      const auto sent = std::chrono::steady_clock::now();
+      const int status = Wait(pid);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+      EXPECT_EQ(status, 128 + signal) << Log();
+      EXPECT_LT(seconds, 10) << "the command did not stop";
+      EXPECT_NE(Log().find("Update cancelled"), std::string::npos) << Log();
+      EXPECT_TRUE(Game("big.dat") == "old big" || Game("big.dat") == big);
+      EXPECT_TRUE(Game("zeros.dat") == "old zeros" || Game("zeros.dat") == zeros);
+      EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+      EXPECT_NE(FileLock::TryAcquire(game.path()), nullptr) << "the lock was released";
+    }
+  }
 }
 
 }  // namespace

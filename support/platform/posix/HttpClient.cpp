@@ -23,7 +23,7 @@ void InitialiseCurlOnce() {
 struct Transfer {
   const HttpClient::OpenedHandler& onOpened;
   const HttpClient::BodyHandler& onBody;
-  const std::atomic<bool>& cancelled;
+  const std::atomic<bool>* cancelled;
   bool opened = false;
   std::exception_ptr error;
 
@@ -50,7 +50,8 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
 
 // Called by libcurl several times a second, also while nothing arrives.
 int CheckCancelled(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(userdata)->cancelled.load() ? 1 : 0;
+  const std::atomic<bool>* cancelled = static_cast<Transfer*>(userdata)->cancelled;
+  return cancelled && cancelled->load() ? 1 : 0;
 }
 
 constexpr const char* kCancelled = "the transfer was cancelled";
@@ -64,7 +65,7 @@ struct HttpClient::Handle {
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()) {
+HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled) {
   InitialiseCurlOnce();
   handle_->curl.reset(curl_easy_init());
   if (!handle_->curl) throw std::runtime_error("The HTTP library could not create a connection handle");
@@ -86,7 +87,6 @@ HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()) {
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::Cancel() { cancelled_ = true; }
 
 HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
                                     const BodyHandler& onBody) {
@@ -94,7 +94,7 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
   Transfer transfer{onOpened, onBody, cancelled_, false, nullptr};
   handle_->errorBuffer[0] = '\0';
   lastStatus_ = 0;
-  if (cancelled_) {
+  if (cancelled_ && *cancelled_) {
     lastError_ = kCancelled;
     return Outcome::NotOpened;
   }
