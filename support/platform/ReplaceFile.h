@@ -13,8 +13,10 @@ inline constexpr std::string_view kLineEnding = "\n";
 class TFileReplacement {
  public:
   // Opens the temporary file at once, so that a file we may not change is
-  // known before anything is written. A symbolic link is followed: the file
-  // it names is replaced and the link stays. The new file keeps the old
+  // known before anything is written. The temporary is a new file of its
+  // own under a fresh unpredictable name beside the file, never a file or
+  // link that was there before. A symbolic link at path is followed: the
+  // file it names is replaced and the link stays. The new file keeps the old
   // one's permissions (and owner, where we may set it). Raises EInOutError
   // naming the file and the reason.
   explicit TFileReplacement(const std::filesystem::path& path);

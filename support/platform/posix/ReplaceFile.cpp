@@ -1,10 +1,12 @@
 #include "support/platform/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 #include "support/Exception.h"
@@ -19,19 +21,42 @@ namespace {
   throw EInOutError(DescribeSystemError(what, path.string(), error));
 }
 
+// "<target>.<16 random hex digits>.new": nobody can place a link or a file
+// at the name before we create it.
+std::string FreshName(const fs::path& target) {
+  unsigned char random[8];
+  for (std::size_t got = 0; got < sizeof random;) {
+    const ssize_t n = getrandom(random + got, sizeof random - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) Raise("Cannot choose a temporary name beside", target, errno);
+    got += static_cast<std::size_t>(n);
+  }
+  char digits[2 * sizeof random + 1];
+  for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(digits + 2 * i, 3, "%02x", random[i]);
+  return target.string() + "." + digits + ".new";
+}
+
 }  // namespace
 
 TFileReplacement::TFileReplacement(const fs::path& path) {
   std::error_code ignored;
   target_ = fs::exists(path, ignored) ? fs::canonical(path) : path;
-  temporary_ = target_.string() + ".new";
   struct stat old {};
   const bool existed = stat(target_.c_str(), &old) == 0;
   // A file its owner made read-only is not replaced behind their back.
   if (existed && access(target_.c_str(), W_OK) != 0) Raise("Cannot change", target_, errno);
   const mode_t mode = existed ? old.st_mode & 07777 : 0644;
-  fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd_ < 0) Raise("Cannot change", target_, errno);
+  // Created here and now, never opened through whatever else holds the
+  // name: a name that is taken is given up for another.
+  for (int attempt = 0; fd_ < 0; ++attempt) {
+    temporary_ = FreshName(target_);
+    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd_ < 0 && (errno != EEXIST || attempt == 99)) {
+      const int error = errno;
+      temporary_.clear();
+      Raise("Cannot change", target_, error);
+    }
+  }
   fchmod(fd_, mode);  // not narrowed by the umask
   // Only root may give a file to another owner; otherwise it stays ours.
   if (existed && fchown(fd_, old.st_uid, old.st_gid) != 0) errno = 0;
