@@ -36,9 +36,79 @@ std::string FreshName(const fs::path& target) {
   return target.string() + "." + digits + ".new";
 }
 
+// Creates a new file beside target, here and now, never opening whatever
+// else holds the name: a name that is taken is given up for another.
+// Returns its descriptor and sets name.
+int CreateTemporary(const fs::path& target, mode_t mode, fs::path& name) {
+  for (int attempt = 0;; ++attempt) {
+    name = FreshName(target);
+    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 99) {
+      const int error = errno;
+      name.clear();
+      Raise("Cannot change", target, error);
+    }
+  }
+}
+
+// 0 when all of content is written from offset, else the error.
+int WriteAt(int fd, std::string_view content, off_t offset) {
+  while (!content.empty()) {
+    const ssize_t written = pwrite(fd, content.data(), content.size(), offset);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return written < 0 ? errno : ENOSPC;
+    content.remove_prefix(static_cast<std::size_t>(written));
+    offset += written;
+  }
+  return 0;
+}
+
+// Makes the open file hold exactly text; 0 or the error.
+int Overwrite(int fd, std::string_view text) {
+  if (const int error = WriteAt(fd, text, 0)) return error;
+  if (ftruncate(fd, static_cast<off_t>(text.size())) != 0 || fsync(fd) != 0) return errno;
+  return 0;
+}
+
+std::string ReadWhole(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Raise("Cannot read", path, errno);
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int error = errno;
+      close(fd);
+      Raise("Cannot read", path, error);
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+// Puts text at path through a temporary of its own and a rename, which
+// replaces a link at path instead of following it.
+void WriteBeside(const fs::path& path, std::string_view text, mode_t mode) {
+  fs::path temporary;
+  const int fd = CreateTemporary(path, mode, temporary);
+  int error = WriteAt(fd, text, 0);
+  if (error == 0 && fsync(fd) != 0) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary.c_str());
+    Raise("Cannot write", path, error);
+  }
+}
+
 }  // namespace
 
-TFileReplacement::TFileReplacement(const fs::path& path) {
+TFileReplacement::TFileReplacement(const fs::path& path, TWhenPinned whenPinned) : whenPinned_(whenPinned) {
   std::error_code ignored;
   target_ = fs::exists(path, ignored) ? fs::canonical(path) : path;
   struct stat old {};
@@ -46,17 +116,7 @@ TFileReplacement::TFileReplacement(const fs::path& path) {
   // A file its owner made read-only is not replaced behind their back.
   if (existed && access(target_.c_str(), W_OK) != 0) Raise("Cannot change", target_, errno);
   const mode_t mode = existed ? old.st_mode & 07777 : 0644;
-  // Created here and now, never opened through whatever else holds the
-  // name: a name that is taken is given up for another.
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    temporary_ = FreshName(target_);
-    fd_ = open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd_ < 0 && (errno != EEXIST || attempt == 99)) {
-      const int error = errno;
-      temporary_.clear();
-      Raise("Cannot change", target_, error);
-    }
-  }
+  fd_ = CreateTemporary(target_, mode, temporary_);
   fchmod(fd_, mode);  // not narrowed by the umask
   // Only root may give a file to another owner; otherwise it stays ours.
   if (existed && fchown(fd_, old.st_uid, old.st_gid) != 0) errno = 0;
@@ -68,12 +128,8 @@ TFileReplacement::~TFileReplacement() {
 }
 
 void TFileReplacement::Write(std::string_view content) {
-  while (!content.empty()) {
-    const ssize_t written = write(fd_, content.data(), content.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) Raise("Cannot write", temporary_, written < 0 ? errno : ENOSPC);
-    content.remove_prefix(static_cast<size_t>(written));
-  }
+  if (const int error = WriteAt(fd_, content, written_)) Raise("Cannot write", temporary_, error);
+  written_ += static_cast<long long>(content.size());
 }
 
 void TFileReplacement::Commit() {
@@ -81,8 +137,33 @@ void TFileReplacement::Commit() {
   if (close(fd_) != 0 && error == 0) error = errno;
   fd_ = -1;
   if (error != 0) Raise("Cannot write", temporary_, error);
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) Raise("Cannot replace", target_, errno);
-  temporary_.clear();
+  if (rename(temporary_.c_str(), target_.c_str()) == 0) {
+    temporary_.clear();
+    return;
+  }
+  error = errno;
+  const bool pinned = error == EBUSY || error == EXDEV;
+  if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace) Raise("Cannot replace", target_, error);
+  RewriteInPlace();
+}
+
+// Only once the new text is complete, and its old text is safe beside it,
+// is the file itself touched.
+void TFileReplacement::RewriteInPlace() {
+  const std::string newText = ReadWhole(temporary_);
+  const std::string oldText = ReadWhole(target_);
+  struct stat old {};
+  const fs::path backup = target_.string() + ".previous";
+  WriteBeside(backup, oldText, stat(target_.c_str(), &old) == 0 ? old.st_mode & 07777 : 0600);
+  const int fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) Raise("Cannot change", target_, errno);
+  const int error = Overwrite(fd, newText);
+  const bool restored = error != 0 && Overwrite(fd, oldText) == 0;
+  const int closeError = close(fd) != 0 ? errno : 0;
+  if (error != 0)
+    throw EInOutError(DescribeSystemError("Cannot rewrite", target_.string(), error) +
+                      (restored ? "; it holds its old text again" : "; its old text is in " + backup.string()));
+  if (closeError != 0) Raise("Cannot write", target_, closeError);
 }
 
 }  // namespace orv::platform
