@@ -69,8 +69,8 @@ TEST_F(RevisionSettingsTest, TwoFoldersOfOneUserKeepTheirOwnRevisions) {
   EXPECT_EQ(ReadRevision(kTitle, live), 57);
   EXPECT_EQ(RevisionStore(kTitle, test).Read(), 3);
   EXPECT_EQ(RevisionStore(kTitle, game / "link to live" / ".." / "Live Server").Read(), 57);
-  RevisionStore(kTitle, test).Write(4);
-  EXPECT_EQ(ReadRevision(kTitle, test), 4);
+  RevisionStore(kTitle, test).Write(40);  // another length: see WhatOneWritesTheOtherReads
+  EXPECT_EQ(ReadRevision(kTitle, test), 40);
   EXPECT_EQ(ReadRevision(kTitle, live), 57);
 }
 
