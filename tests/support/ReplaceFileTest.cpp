@@ -69,6 +69,50 @@ TEST(ReplaceFileTest, LinksPlacedAtLikelyTemporaryNamesAreNeverWrittenThrough) {
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{".hosts.new", "hosts", "hosts.new", "hosts.tmp", "hosts~"}));
 }
 
+// A killed process leaves its temporary behind; the next replacement in the
+// folder removes it, but never one that a live process is still writing.
+TEST(ReplaceFileTest, AbandonedTemporariesAreRemovedLiveOnesAreNot) {
+  TempDir folder;
+  int ready[2], go[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(go), 0);
+  const pid_t writer = fork();
+  if (writer == 0) {  // never returns into the test
+    try {
+      char signal = 0;
+      platform::TFileReplacement other(folder / "other.conf");
+      other.Write("the other process's\n");
+      const bool told = write(ready[1], "r", 1) == 1 && read(go[0], &signal, 1) == 1;
+      other.Commit();
+      _exit(told ? 0 : 1);
+    } catch (...) {
+      _exit(2);
+    }
+  }
+  char signal = 0;
+  ASSERT_EQ(read(ready[0], &signal, 1), 1);
+  const std::string abandoned = "settings.conf.0123456789abcdef.new";
+  WriteFileBytes(folder / abandoned, "left by a killed pass");
+  WriteFileBytes(folder / "settings.conf", "old\n");
+  const std::vector<std::string> before = Names(folder.path());
+  {
+    platform::TFileReplacement replacement(folder / "settings.conf");
+    const std::vector<std::string> now = Names(folder.path());
+    EXPECT_EQ(std::count(now.begin(), now.end(), abandoned), 0);
+    EXPECT_EQ(now.size(), before.size()) << "the live temporary kept, the abandoned one replaced by ours";
+    replacement.Write("new\n");
+    replacement.Commit();
+  }
+  ASSERT_EQ(write(go[1], "g", 1), 1);
+  int status = 0;
+  waitpid(writer, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(ReadFileBytes(folder / "other.conf"), "the other process's\n");
+  EXPECT_EQ(ReadFileBytes(folder / "settings.conf"), "new\n");
+  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"other.conf", "settings.conf"}));
+  for (const int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+}
+
 // A file that no rename can replace, as /etc/hosts is in a container: a bind
 // mount over it, made in a mount namespace of the test's own. That takes
 // root (CAP_SYS_ADMIN); elsewhere these tests are skipped. The replacement
@@ -86,7 +130,7 @@ class PinnedFileTest : public ::testing::Test {
     int report[2];
     if (pipe(report) != 0) return std::nullopt;
     const pid_t child = fork();
-    if (child == 0) {
+    if (child == 0) {  // never returns into the test
       close(report[0]);
       std::string outcome;
       if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -100,7 +144,7 @@ class PinnedFileTest : public ::testing::Test {
           const rlimit limit{sizeLimit, RLIM_INFINITY};
           setrlimit(RLIMIT_FSIZE, &limit);
           replacement.Commit();
-        } catch (const Exception& error) {
+        } catch (const std::exception& error) {
           outcome = error.what();
         }
       }

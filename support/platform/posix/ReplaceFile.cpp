@@ -1,12 +1,16 @@
 #include "support/platform/ReplaceFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "support/Exception.h"
@@ -21,6 +25,9 @@ namespace {
   throw EInOutError(DescribeSystemError(what, path.string(), error));
 }
 
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::string_view kTemporarySuffix = ".new";
+
 // "<target>.<16 random hex digits>.new": nobody can place a link or a file
 // at the name before we create it.
 std::string FreshName(const fs::path& target) {
@@ -31,21 +38,65 @@ std::string FreshName(const fs::path& target) {
     if (n < 0) Raise("Cannot choose a temporary name beside", target, errno);
     got += static_cast<std::size_t>(n);
   }
-  char digits[2 * sizeof random + 1];
+  static_assert(2 * sizeof random == kRandomDigits);
+  char digits[kRandomDigits + 1];
   for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(digits + 2 * i, 3, "%02x", random[i]);
-  return target.string() + "." + digits + ".new";
+  return target.string() + "." + digits + std::string(kTemporarySuffix);
+}
+
+bool IsTemporaryName(std::string_view name) {
+  const std::size_t tail = 1 + kRandomDigits + kTemporarySuffix.size();
+  if (name.size() <= tail || !name.ends_with(kTemporarySuffix) || name[name.size() - tail] != '.') return false;
+  const std::string_view digits = name.substr(name.size() - tail + 1, kRandomDigits);
+  return std::all_of(digits.begin(), digits.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Removes the temporaries that a killed process of this user left in the
+// folder. Every temporary is locked by its owner for as long as it lives,
+// so one that can be locked has none. Once per folder and process: the
+// first replacement there pays for reading the folder, and the others wait
+// for it, so that it never takes a temporary of this process whose lock is
+// not yet taken (another process notices, see CreateTemporary).
+void SweepAbandonedTemporaries(const fs::path& target) {
+  static std::mutex mutex;
+  static std::set<fs::path> swept;
+  std::error_code error;
+  const fs::path folder = fs::absolute(target, error).parent_path();
+  const std::lock_guard<std::mutex> lock(mutex);
+  if (error || !swept.insert(folder).second) return;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    if (!IsTemporaryName(entry->path().filename().native())) continue;
+    const int fd = open(entry->path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat file {};
+    if (fstat(fd, &file) == 0 && S_ISREG(file.st_mode) && file.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlink(entry->path().c_str());
+    close(fd);
+  }
+}
+
+// Locks a new temporary for its whole life. A sweep of another process
+// (SweepAbandonedTemporaries) that came between its creation and the lock
+// holds it or has removed it: it is given up then. Where the file system
+// has no locks, nothing is swept either.
+bool LockedAndStillNamed(int fd) {
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+  struct stat file {};
+  return fstat(fd, &file) != 0 || file.st_nlink > 0;
 }
 
 // Creates a new file beside target, here and now, never opening whatever
 // else holds the name: a name that is taken is given up for another.
 // Returns its descriptor and sets name.
 int CreateTemporary(const fs::path& target, mode_t mode, fs::path& name) {
+  SweepAbandonedTemporaries(target);
   for (int attempt = 0;; ++attempt) {
     name = FreshName(target);
     const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
-    if (errno != EEXIST || attempt == 99) {
-      const int error = errno;
+    if (fd >= 0 && LockedAndStillNamed(fd)) return fd;
+    const int error = fd >= 0 ? EEXIST : errno;  // one a sweep took counts as a name taken
+    if (fd >= 0) close(fd);
+    if (error != EEXIST || attempt == 99) {
       name.clear();
       Raise("Cannot change", target, error);
     }
