@@ -149,12 +149,10 @@ void WriteBeside(const fs::path& path, std::string_view text, mode_t mode) {
   const int fd = CreateTemporary(path, mode, temporary);
   int error = WriteAt(fd, text, 0);
   if (error == 0 && fsync(fd) != 0) error = errno;
-  if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) {
-    unlink(temporary.c_str());
-    Raise("Cannot write", path, error);
-  }
+  if (error != 0) unlink(temporary.c_str());
+  close(fd);  // only now: the lock keeps a sweep off the named temporary
+  if (error != 0) Raise("Cannot write", path, error);
 }
 
 }  // namespace
@@ -174,8 +172,8 @@ TFileReplacement::TFileReplacement(const fs::path& path, TWhenPinned whenPinned)
 }
 
 TFileReplacement::~TFileReplacement() {
-  if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
+  if (fd_ >= 0) close(fd_);
 }
 
 void TFileReplacement::Write(std::string_view content) {
@@ -183,19 +181,19 @@ void TFileReplacement::Write(std::string_view content) {
   written_ += static_cast<long long>(content.size());
 }
 
+// The temporary stays open, and so locked, for as long as it has its name.
 void TFileReplacement::Commit() {
-  int error = fsync(fd_) != 0 ? errno : 0;
-  if (close(fd_) != 0 && error == 0) error = errno;
-  fd_ = -1;
-  if (error != 0) Raise("Cannot write", temporary_, error);
-  if (rename(temporary_.c_str(), target_.c_str()) == 0) {
-    temporary_.clear();
-    return;
+  if (fsync(fd_) != 0) Raise("Cannot write", temporary_, errno);
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    const bool pinned = error == EBUSY || error == EXDEV;
+    if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace) Raise("Cannot replace", target_, error);
+    RewriteInPlace();
+    return;  // the destructor removes the temporary
   }
-  error = errno;
-  const bool pinned = error == EBUSY || error == EXDEV;
-  if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace) Raise("Cannot replace", target_, error);
-  RewriteInPlace();
+  temporary_.clear();
+  close(fd_);  // its data is on the disk already
+  fd_ = -1;
 }
 
 // Only once the new text is complete, and its old text is safe beside it,
