@@ -11,7 +11,9 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
+#include "support/RevisionStore.h"
 #include "support/platform/SelfReplace.h"
+#include "support/platform/SettingsStore.h"
 #include "support/platform/UserFolders.h"
 
 namespace {
@@ -62,7 +64,7 @@ int RunOnePass(const Options& options) {
                  error.message().c_str());
     return 2;
   }
-  orv::RevisionStore revisions(orv::settings::ProductTitle);
+  orv::RevisionStore revisions(orv::settings::ProductTitle, std::filesystem::current_path());
   orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
   orv::HttpClient::Options http;
   http.cancelled = &stopRequested;
@@ -114,8 +116,8 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--hosts-file", options.hostsFile,
                  "The hosts file to add the list's host mappings to (default: the system's, /etc/hosts)");
-  app.footer("The last applied revision is kept in " +
-             orv::RevisionStore(orv::settings::ProductTitle).Location().string() +
+  app.footer("The last applied revision of each game folder is kept in " +
+             orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
              "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <string_view>
 
+#include "engine/HostsPatch.h"
+#include "support/SafeText.h"
+
 namespace orv::tools {
 
 namespace {
@@ -45,11 +48,12 @@ void RequireBareSelfName(const std::string& name) {
                      "; give the bare name of a file at the top of the release folder");
 }
 
-void RequireHostField(const std::string& field) {
-  if (field.empty() || field.find('|') != std::string::npos ||
-      std::any_of(field.begin(), field.end(), IsBlankOrControl))
-    throw ETreeError("Refused the hosts entry value \"" + field +
-                     "\": it must be non-empty, without \"|\", blanks or control characters");
+void RequireHostsEntry(const std::string& address, const std::string& name) {
+  const std::string entry = address + "|" + name;
+  const std::string fault = HostsEntryFault(entry);
+  if (!fault.empty())
+    throw ETreeError("Refused the hosts entry " + QuotedForMessage(entry) + ": it " + fault +
+                     ", so the updater would refuse the list");
 }
 
 }  // namespace orv::tools

@@ -26,8 +26,8 @@ void RequireListablePath(const std::string& path);
 // script names it.
 void RequireBareSelfName(const std::string& name);
 
-// A hosts entry's address or host name: non-empty, without "|", blanks or
-// control bytes.
-void RequireHostField(const std::string& field);
+// A hosts entry the updater takes: an IPv4 or IPv6 address and a DNS host
+// name (engine/HostsPatch.h).
+void RequireHostsEntry(const std::string& address, const std::string& name);
 
 }  // namespace orv::tools

@@ -150,6 +150,10 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
          fs::create_directory_symlink("real", release / "folder-link");
        }},
       {"bad|host", [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "bad|host"}}; }},
+      {"#192.0.2.1|login.game",
+       [](const TempDir&, TBuildOptions& options) { options.hosts = {{"#192.0.2.1", "login.game"}}; }},
+      {"192.0.2.1|under_score.game",
+       [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "under_score.game"}}; }},
       {"must not lie one inside the other",
        [](const TempDir& release, TBuildOptions& options) { options.out = release / "patch"; }},
   };
@@ -176,6 +180,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) WriteFileBytes(release / name, std::string(5000, *name));
   TBuildOptions options = Options();
   options.writePlainList = true;
+  options.hosts = {{"192.0.2.1", "login.game"}};
   tools::BuildTree(options);
   ASSERT_EQ(tools::CheckTree(Out()), std::vector<std::string>{});
 
@@ -207,10 +212,14 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   std::string added;
   for (const Damage& damage : damages) added += damage.line + "\r\n";
   list.replace(list.find("[/files_normal]"), 0, added);
+  list.replace(list.find("192.0.2.1|login.game"), 0, "#");  // a comment in the players' hosts files
   WriteFileBytes(Out() / "files.lst.bz2", Bzip2Pack(list));
 
   const std::vector<std::string> problems = tools::CheckTree(Out());
-  EXPECT_EQ(problems.size(), damages.size());
+  EXPECT_EQ(problems.size(), damages.size() + 1);
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& problem) {
+    return problem.find("\"#192.0.2.1|login.game\": the hosts entry has no IPv4") != std::string::npos;
+  }));
   for (const Damage& damage : damages) {
     const std::size_t lineStart = list.find(damage.line);
     const int number = 1 + static_cast<int>(std::count(list.begin(), list.begin() + lineStart, '\n'));
