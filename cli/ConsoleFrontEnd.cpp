@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/SafeText.h"
+
 namespace orv {
 
 namespace {
@@ -26,7 +28,7 @@ void ConsoleFrontEnd::ShowStatus(const std::string& text) {
   if (text.empty()) return;
   ClearBars();
   // A line at a time, so a pipe loses nothing when the command is stopped.
-  std::printf("%s\n", text.c_str());
+  std::printf("%s\n", EscapedForTerminal(text).c_str());
   std::fflush(stdout);
   if (text == "Update Failed") failed_ = true;
   DrawBars(true);
@@ -60,7 +62,7 @@ void ConsoleFrontEnd::ShowButtons() {
 void ConsoleFrontEnd::ReportFailure(const std::string& cause) {
   failed_ = true;
   ClearBars();
-  std::fprintf(stderr, "error: %s\n", cause.c_str());
+  std::fprintf(stderr, "error: %s\n", EscapedForTerminal(cause).c_str());
   DrawBars(true);
 }
 

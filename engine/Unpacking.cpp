@@ -5,6 +5,7 @@
 
 #include "support/BZip2.h"
 #include "support/Misc.h"
+#include "support/SafeText.h"
 #include "support/DigestingStream.h"
 
 namespace orv {
@@ -52,7 +53,7 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
   // Letter case aside: an upper-case listed sum names the same bytes.
   if (!listedSum.empty() && !SameTextIgnoringCase(sum, listedSum))
     throw EWrongSum("the unpacked file's MD5 sum is " + sum + " where the update list gives " +
-                    listedSum.substr(0, 64) +
+                    QuotedForMessage(listedSum, 64) +
                     ": the packed file on the server is damaged or not the one the list names, so it was not "
                     "installed");
 }

@@ -69,17 +69,31 @@ void AppendCharacter(std::string& out, std::string_view bytes, const Character& 
 
 }  // namespace
 
-std::string QuotedForMessage(std::string_view value, std::size_t maxLength) {
-  const bool cut = value.size() > maxLength;
-  std::string out = "\"";
+namespace {
+
+// Appends the characters of value that fit in maxLength bytes, escaped.
+void AppendEscaped(std::string& out, std::string_view value, std::size_t maxLength) {
   for (std::size_t at = 0; at < value.size();) {
     const Character c = CharacterAt(value.substr(at));
-    if (cut && at + c.length > maxLength) break;
+    if (at + c.length > maxLength) return;
     AppendCharacter(out, value.substr(at, c.length), c);
     at += c.length;
   }
-  if (!cut) return out + "\"";
+}
+
+}  // namespace
+
+std::string QuotedForMessage(std::string_view value, std::size_t maxLength) {
+  std::string out = "\"";
+  AppendEscaped(out, value, maxLength);
+  if (value.size() <= maxLength) return out + "\"";
   return out + "\xE2\x80\xA6\" (" + std::to_string(value.size()) + " bytes)";
+}
+
+std::string EscapedForTerminal(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text, text.size());
+  return out;
 }
 
 }  // namespace orv

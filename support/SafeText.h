@@ -16,4 +16,8 @@ namespace orv {
 // "abc…" (10485760 bytes).
 std::string QuotedForMessage(std::string_view value, std::size_t maxLength = 200);
 
+// A whole text escaped as above, without quotes and uncut: for a line printed
+// to a terminal or a log that may hold such values.
+std::string EscapedForTerminal(std::string_view text);
+
 }  // namespace orv

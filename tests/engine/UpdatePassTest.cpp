@@ -177,6 +177,38 @@ TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehi
   }
 }
 
+// A list that cannot be had is reported with the download's own cause and
+// the server's status, never as unsigned, even with a key built in.
+TEST_F(UpdatePassTest, ListThatCannotBeHadNamesTheRealCause) {
+  tree.AddFile("files_critical", "a.dat", "a");
+  Server("location = /loop/files.lst.bz2 { return 302 /loop/files.lst.bz2; }\n"
+         "location = /elsewhere/files.lst.bz2 { return 302 ftp://127.0.0.1/files.lst.bz2; }\n"
+         "location = /page/files.lst.bz2 { default_type text/html; return 200 '<html>welcome</html>'; }");
+  const struct {
+    std::string url;
+    std::string cause;
+  } cases[] = {
+      {Server().Url("missing/"), "HTTP status 404"},
+      {"http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/", "onnect"},
+      {Server().Url("loop/"), "edirect"},
+      {Server().Url("elsewhere/"), "ftp"},
+      {Server().Url("page/"), "not a packed update list (they begin \"<html>welcome</h\"); check the patch URL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    PassSettings settings;
+    settings.patchUrl = c.url;
+    settings.listPublicKey = std::string(64, 'a');
+    const PassRecord pass = Run(settings);
+    EXPECT_EQ(FinalStatus(pass), "Update Failed");
+    ASSERT_EQ(pass.failures.size(), 1u);
+    EXPECT_TRUE(pass.failures[0].starts_with("Cannot download the update list " + c.url)) << pass.failures[0];
+    EXPECT_NE(pass.failures[0].find(c.cause), std::string::npos) << pass.failures[0];
+    EXPECT_EQ(pass.failures[0].find("sign"), std::string::npos) << pass.failures[0];
+    EXPECT_TRUE(fs::is_empty(game.path()));
+  }
+}
+
 TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
   PassSettings settings;
   settings.patchUrl = "http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/";
