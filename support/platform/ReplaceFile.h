@@ -8,7 +8,11 @@
 namespace orv::platform {
 
 // The line ending of text files this system writes for its own platform.
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnding = "\r\n";
+#else
 inline constexpr std::string_view kLineEnding = "\n";
+#endif
 
 class TFileReplacement {
  public:
