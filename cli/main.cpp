@@ -60,9 +60,11 @@ int RunOnePass(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
   // A file size limit must show as a failed write, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+#endif
 
   Options options;
   CLI::App app{"Brings a game client folder up to date with the operator's patch server: downloads the "
