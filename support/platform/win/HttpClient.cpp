@@ -1,17 +1,27 @@
 // The HTTP layer through WinInet, the system's Internet client: its proxy
-// settings apply, nothing is taken from or put into its cache, and our own
-// time rules cut a transfer whose blocking calls would wait too long.
+// settings apply, and nothing is taken from or put into its cache.
+//
+// WinInet's calls block, and a blocked call is not reliably ended by closing
+// its handle (Wine ignores that, and WinInet's own receive time-out as
+// well). So each transfer runs on a thread of its own that hands the body
+// over in blocks, and the caller waits for each block only as long as our
+// time rules allow; a transfer given up is left to end on its own thread
+// when its connection does.
 #include "support/platform/HttpClient.h"
 
 #include <windows.h>
 #include <wininet.h>
 
 #include <algorithm>
-#include <cwctype>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
-#include "support/platform/win/TransferWatch.h"
+#include "support/platform/win/TransferDeadline.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -19,52 +29,146 @@ namespace orv {
 
 namespace {
 
-constexpr DWORD kReadSize = 64 * 1024;
+constexpr DWORD kBlockSize = 64 * 1024;
+// Blocks read ahead of the caller at most.
+constexpr std::size_t kBlocksAhead = 4;
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
 
-class TInternetHandle {
+// What one transfer's thread and its caller share; the thread keeps it
+// alive as long as it runs.
+class TTransfer {
  public:
-  explicit TInternetHandle(HINTERNET handle = nullptr) : handle_(handle) {}
-  ~TInternetHandle() { Reset(); }
-  TInternetHandle(const TInternetHandle&) = delete;
-  TInternetHandle& operator=(const TInternetHandle&) = delete;
-  HINTERNET get() const { return handle_; }
-  void Reset(HINTERNET handle = nullptr) {
-    if (handle_) InternetCloseHandle(handle_);
-    handle_ = handle;
+  enum class State { Opening, Opened, Ended };
+
+  explicit TTransfer(const HttpClient::Options& options)
+      : deadline_(std::chrono::seconds(options.connectTimeoutSeconds),
+                  std::chrono::seconds(options.stallTimeoutSeconds)) {}
+
+  // ---- on the transfer's thread
+  void Connecting() { Update([this] { deadline_.Connecting(); }); }
+  void Waiting() { Update([this] { deadline_.Waiting(); }); }
+  void Opened() {
+    Update([this] {
+      deadline_.Waiting();
+      state_ = State::Opened;
+      opened_ = true;
+    });
   }
-  // For a handle that was closed elsewhere.
-  void Forget() { handle_ = nullptr; }
+  // False once the caller has given the transfer up.
+  bool Deliver(std::vector<char> block) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return blocks_.size() < kBlocksAhead || abandoned_; });
+    if (abandoned_) return false;
+    deadline_.Received(block.size());
+    blocks_.push_back(std::move(block));
+    changed_.notify_all();
+    return true;
+  }
+  void End(HttpClient::Outcome outcome, std::string error) {
+    Update([&] {
+      outcome_ = outcome;
+      error_ = std::move(error);
+      state_ = State::Ended;
+    });
+  }
+  bool Abandoned() const {
+    std::lock_guard lock(mutex_);
+    return abandoned_;
+  }
+  // Handles the caller may close to cut a blocked call short; whoever takes
+  // one from here closes it.
+  std::atomic<HINTERNET> session{nullptr};
+  std::atomic<HINTERNET> request{nullptr};
+
+  // ---- on the caller's thread
+  // Waits for the next step. Returns false when the time rules ran out.
+  bool WaitForStep(State& state, std::optional<std::vector<char>>& block) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!blocks_.empty()) {
+        block = std::move(blocks_.front());
+        blocks_.pop_front();
+        room_.notify_all();
+        state = State::Opened;
+        return true;
+      }
+      if (state_ != state) {
+        state = state_;
+        return true;
+      }
+      if (changed_.wait_until(lock, deadline_.Deadline()) == std::cv_status::timeout &&
+          platform::TTransferDeadline::Clock::now() >= deadline_.Deadline() && blocks_.empty() && state_ == state)
+        return false;
+    }
+  }
+  std::string GiveUp() {
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_ = true;
+      room_.notify_all();
+    }
+    Close(request);
+    Close(session);
+    std::lock_guard lock(mutex_);
+    return deadline_.Reason();
+  }
+  // Whether the server answered, however the transfer went on.
+  bool WasOpened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+  HttpClient::Outcome Outcome() const {
+    std::lock_guard lock(mutex_);
+    return outcome_;
+  }
+  std::string Error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+  static void Close(std::atomic<HINTERNET>& handle) {
+    if (HINTERNET taken = handle.exchange(nullptr)) InternetCloseHandle(taken);
+  }
 
  private:
-  HINTERNET handle_;
+  template <typename Change>
+  void Update(Change change) {
+    std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::condition_variable room_;
+  platform::TTransferDeadline deadline_;
+  State state_ = State::Opening;
+  std::deque<std::vector<char>> blocks_;
+  bool opened_ = false;
+  bool abandoned_ = false;
+  HttpClient::Outcome outcome_ = HttpClient::Outcome::NotOpened;
+  std::string error_;
 };
 
-// Moves the time rules along as WinInet reports each step of a request; the
-// request's context is its watch.
+// WinInet reports each step of a request; the request's context is its
+// transfer.
 void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
-  auto* watch = reinterpret_cast<platform::TTransferWatch*>(context);
-  if (!watch) return;
+  auto* transfer = reinterpret_cast<TTransfer*>(context);
+  if (!transfer) return;
   switch (status) {
     case INTERNET_STATUS_RESOLVING_NAME:
     case INTERNET_STATUS_CONNECTING_TO_SERVER:
-      watch->Connecting();
+      transfer->Connecting();
       break;
     case INTERNET_STATUS_CONNECTED_TO_SERVER:
     case INTERNET_STATUS_REQUEST_SENT:
     case INTERNET_STATUS_RESPONSE_RECEIVED:
-      watch->Waiting();
+      transfer->Waiting();
       break;
     default:
       break;
   }
-}
-
-bool IsHttpUrl(const std::string& url) {
-  std::string scheme = url.substr(0, url.find(':'));
-  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-  return scheme == "http" || scheme == "https";
 }
 
 // The length the answer announces, when it announces one.
@@ -78,13 +182,62 @@ std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
   return length;
 }
 
+// The whole transfer, on its own thread.
+void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& agent, const std::wstring& url) {
+  using Outcome = HttpClient::Outcome;
+  HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!session) {
+    transfer->End(Outcome::NotOpened, "The Internet client cannot start: " + platform::WindowsErrorText(GetLastError()));
+    return;
+  }
+  transfer->session = session;
+  InternetSetStatusCallbackW(session, OnStatus);
+  HINTERNET request =
+      InternetOpenUrlW(session, url.c_str(), nullptr, 0, kRequestFlags, reinterpret_cast<DWORD_PTR>(transfer.get()));
+  const DWORD openError = GetLastError();
+  transfer->request = request;
+  if (!request) {
+    transfer->End(Outcome::NotOpened, platform::WindowsErrorText(openError));
+  } else {
+    transfer->Opened();
+    const std::optional<std::uint64_t> length = AnnouncedLength(request);
+    std::uint64_t received = 0;
+    for (;;) {
+      std::vector<char> block(kBlockSize);
+      DWORD count = 0;
+      if (!InternetReadFile(request, block.data(), kBlockSize, &count)) {
+        transfer->End(Outcome::Interrupted, platform::WindowsErrorText(GetLastError()));
+        break;
+      }
+      if (count == 0) {
+        // WinInet reports a connection that closed early as the body's end.
+        if (length && received < *length) {
+          transfer->End(Outcome::Interrupted, "The connection closed after " + std::to_string(received) + " of " +
+                                                  std::to_string(*length) + " bytes");
+        } else {
+          transfer->End(Outcome::Complete, "");
+        }
+        break;
+      }
+      received += count;
+      block.resize(count);
+      if (!transfer->Deliver(std::move(block))) break;
+    }
+  }
+  TTransfer::Close(transfer->request);
+  TTransfer::Close(transfer->session);
+}
+
+bool IsHttpUrl(const std::string& url) {
+  std::string scheme = url.substr(0, url.find(':'));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme == "http" || scheme == "https";
+}
+
 }  // namespace
 
 struct HttpClient::Handle {
   Options options;
-  // Reused by every request, so that WinInet keeps the connection; made
-  // anew after a cancelled transfer closed it.
-  TInternetHandle session;
 };
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
@@ -102,66 +255,32 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
     lastError_ = "Only http and https URLs are fetched, not \"" + url + "\"";
     return Outcome::NotOpened;
   }
-  TInternetHandle& session = handle_->session;
-  if (!session.get()) {
-    session.Reset(InternetOpenW(platform::Widen(handle_->options.userAgent).c_str(), INTERNET_OPEN_TYPE_PRECONFIG,
-                                nullptr, nullptr, 0));
-    if (!session.get()) {
-      lastError_ = "The Internet client cannot start: " + platform::WindowsErrorText(GetLastError());
-      return Outcome::NotOpened;
-    }
-    InternetSetStatusCallbackW(session.get(), OnStatus);
-  }
+  auto transfer = std::make_shared<TTransfer>(handle_->options);
+  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(url)).detach();
 
-  // Cancelling closes the session, which ends whatever call is blocked on
-  // it or on the request made from it.
-  const HINTERNET sessionHandle = session.get();
-  platform::TTransferWatch watch(std::chrono::seconds(handle_->options.connectTimeoutSeconds),
-                                 std::chrono::seconds(handle_->options.stallTimeoutSeconds),
-                                 [sessionHandle] { InternetCloseHandle(sessionHandle); });
-  TInternetHandle request;
-  const auto endWith = [&](Outcome outcome, DWORD error) {
-    watch.Stop();
-    if (!watch.Reason().empty()) {
-      request.Forget();  // closed with the session
-      session.Forget();
-      lastError_ = watch.Reason();
-      // A cut body can look complete to WinInet.
-      return outcome == Outcome::NotOpened ? outcome : Outcome::Interrupted;
-    }
-    if (outcome != Outcome::Complete && lastError_.empty()) lastError_ = platform::WindowsErrorText(error);
-    return outcome;
-  };
-
-  request.Reset(InternetOpenUrlW(sessionHandle, platform::Widen(url).c_str(), nullptr, 0, kRequestFlags,
-                                 reinterpret_cast<DWORD_PTR>(&watch)));
-  if (!request.get()) return endWith(Outcome::NotOpened, GetLastError());
-  watch.Waiting();
+  TTransfer::State state = TTransfer::State::Opening;
+  bool opened = false;
   try {
-    onOpened();
-    const std::optional<std::uint64_t> length = AnnouncedLength(request.get());
-    std::vector<char> buffer(kReadSize);
-    std::uint64_t received = 0;
     for (;;) {
-      DWORD count = 0;
-      if (!InternetReadFile(request.get(), buffer.data(), kReadSize, &count))
-        return endWith(Outcome::Interrupted, GetLastError());
-      if (count == 0) break;
-      watch.Received(count);
-      received += count;
-      onBody(buffer.data(), count);
-    }
-    // WinInet reports a connection that closed early as the body's end.
-    if (length && received < *length) {
-      lastError_ = "The connection closed after " + std::to_string(received) + " of " + std::to_string(*length) +
-                   " bytes";
-      return endWith(Outcome::Interrupted, ERROR_SUCCESS);
+      std::optional<std::vector<char>> block;
+      if (!transfer->WaitForStep(state, block)) {
+        lastError_ = transfer->GiveUp();
+        return opened ? Outcome::Interrupted : Outcome::NotOpened;
+      }
+      if (!opened && transfer->WasOpened()) {
+        opened = true;
+        onOpened();
+      }
+      if (block) onBody(block->data(), block->size());
+      if (state == TTransfer::State::Ended && !block) break;
     }
   } catch (...) {
-    endWith(Outcome::Interrupted, ERROR_SUCCESS);
+    transfer->GiveUp();
     throw;
   }
-  return endWith(Outcome::Complete, ERROR_SUCCESS);
+  const Outcome outcome = transfer->Outcome();
+  lastError_ = transfer->Error();
+  return outcome;
 }
 
 }  // namespace orv

@@ -80,9 +80,12 @@ void SpawnDetached(const std::string& file, const std::vector<std::string>& argv
   DWORD flags = CREATE_NEW_PROCESS_GROUP;
   if (IsBatchFile(file)) {
     // A batch file runs in the command interpreter, in a console of its own
-    // that shows no window; /s takes the outer quotes off the command.
+    // that shows no window; its command is the file itself, with the
+    // arguments after the name. /s takes the outer quotes off the command.
+    std::vector<std::string> command = {file};
+    if (argv.size() > 1) command.insert(command.end(), argv.begin() + 1, argv.end());
     application = CommandInterpreter();
-    commandLine = L"cmd.exe /d /s /c \"" + commandLine + L"\"";
+    commandLine = L"cmd.exe /d /s /c \"" + CommandLine(file, command) + L"\"";
     flags |= CREATE_NO_WINDOW;
   }
   // Outside our job where the job allows it, so that ending our job does
