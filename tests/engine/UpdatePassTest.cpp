@@ -163,6 +163,7 @@ TEST_F(UpdatePassTest, PatchUrlWithoutTrailingSlashFetchesTheSameTree) {
 }
 
 TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehind) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own; FaultServerTest breaks the list so";
   Server("location = /gone/files.lst.bz2 { return 444; }");
   WriteFileBytes(game / "files.lst", "left by an earlier pass");
   for (const std::string& url : {Server().Url("missing/"), Server().Url("gone/")}) {
@@ -189,6 +190,7 @@ TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
 }
 
 TEST_F(UpdatePassTest, FailedDownloadStopsTheQueueWhileFailedUnpackingLetsItGoOn) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own; FaultServerTest breaks a file so";
   for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"}) tree.AddFile("files_critical", name, name);
   Server("location = /upd/patch/3.dat.bz2 { return 444; }");
   const PassRecord refused = Run();

@@ -1,6 +1,7 @@
 // Whether a list path stays inside the game folder once links are followed.
 #include <gtest/gtest.h>
 
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 #include "support/FolderBoundary.h"
 
@@ -10,14 +11,15 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(FolderBoundaryTest, LinksCountByWhereTheyLead) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TempDir game;
   TempDir outside;
   fs::create_directories(game / "data/deep");
-  fs::create_directory_symlink(outside.path(), game / "data/out");
-  fs::create_directory_symlink(game / "data/deep", game / "data/in");
+  CreateDirectorySymlink(outside.path(), game / "data/out");
+  CreateDirectorySymlink(game / "data/deep", game / "data/in");
   WriteFileBytes(outside / "secret", "secret");
-  fs::create_symlink(outside / "secret", game / "data/deep/out.dat");
-  fs::create_symlink(game / "data/a.dat", game / "data/deep/in.dat");
+  CreateSymlink(outside / "secret", game / "data/deep/out.dat");
+  CreateSymlink(game / "data/a.dat", game / "data/deep/in.dat");
   TFolderBoundary boundary(game.path());
   const struct {
     const char* path;
