@@ -46,7 +46,14 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq >/dev/null
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-# The distribution's nginx service is not used; tests start their own.
-if command -v systemctl >/dev/null; then $sudo systemctl disable --now nginx >/dev/null 2>&1 || true; fi
-pkill -x nginx 2>/dev/null || true
+# The tests start nginx servers of their own: the distribution's service,
+# which the package has just started, is stopped through the service manager.
+# Any other nginx, and a service that was installed before, is left alone.
+if [[ " ${missing[*]} " == *" nginx-light "* ]]; then
+  if [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now nginx >/dev/null 2>&1 || true
+  elif command -v service >/dev/null; then
+    $sudo service nginx stop >/dev/null 2>&1 || true
+  fi
+fi
 build_windows_deps

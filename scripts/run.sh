@@ -92,10 +92,10 @@ else
   echo "== the demo hosts file after it:"; cat "$hosts"
 fi
 echo "== game folder now holds:"
-(cd "$demo/game" && find . -type f ! -name updater.lock | sort | xargs md5sum)
+(cd "$demo/game" && find . -type f | sort | xargs md5sum)
 echo "== stored revision:"
 if [ "$mode" = --windows ]; then
-  wine reg query 'HKEY_CURRENT_USER\Software\OrvKestrin Dawnfall\Updater' 2>/dev/null | tr -d '\r' | grep . || echo "(none)"
+  wine reg query 'HKEY_CURRENT_USER\Software\OrvKestrin Dawnfall' /s 2>/dev/null | tr -d '\r' | grep . || echo "(none)"
 else
   cat "$XDG_CONFIG_HOME/OrvKestrin Dawnfall.conf" 2>/dev/null || echo "(none)"
 fi

@@ -19,7 +19,7 @@ use_wine_in() {
 # open and hold ctest up.
 start_wine() {
   mkdir -p "$WINEPREFIX"
-  wineserver -p
+  wineserver -p 2>/dev/null || true  # one may run already
   wine cmd /c exit >/dev/null 2>&1
 }
 stop_wine() { wineserver -k 2>/dev/null || true; }

@@ -128,7 +128,8 @@ void TFMain::CreateNewsArea() {
 
 void TFMain::FormCreate() {
   QGuiApplication::setApplicationDisplayName(QString::fromStdString(settings_.ProductTitle));
-  lastRevision_ = ReadRevision(settings_.ProductTitle);
+  gameFolder_ = std::filesystem::current_path();
+  lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_);
   CreateDesktopShortcut(settings_.ShortcutName, "Play Orvane");
 }
 
@@ -180,7 +181,7 @@ void TFMain::StartPass(bool fullCheck) {
 
 void TFMain::UpdateRevision(std::int32_t Revision) {
   lastRevision_ = Revision;
-  WriteRevision(settings_.ProductTitle, Revision);
+  WriteRevision(settings_.ProductTitle, gameFolder_, Revision);
 }
 
 void TFMain::Synchronize(const std::function<void()>& call) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 
 #include "engine/PassFrontEnd.h"
 #include "ui/FailureLog.h"
@@ -72,6 +73,8 @@ class TFMain : public TSkinForm, public PassFrontEnd {
 
   const TLauncherSettings settings_;
   TFailureLog failureLog_;
+  // The folder this window updates, its current directory, whose revision it keeps.
+  std::filesystem::path gameFolder_;
   std::int32_t lastRevision_ = 0;
   // Two passes would write the same files: a pass starts only after the
   // last one has ended, whatever the buttons show.

@@ -51,18 +51,15 @@ TEST_F(HostilePathTest, PathsLeadingOutOfTheGameFolderAreNeverFollowed) {
     EXPECT_EQ(FinalStatus(pass), "Update Failed");
     ASSERT_EQ(pass.failures.size(), 1u);
     // A name too long for the system fails when it is first looked at.
-    EXPECT_TRUE(pass.failures[0].starts_with("Refused the update list entry") ||
-                pass.failures[0].find("File name too long") != std::string::npos)
-        << pass.failures[0];
+    EXPECT_TRUE(pass.failures[0].starts_with("Refused the update list entry")) << pass.failures[0].substr(0, 300);
     const std::string requests = Server().AccessLog().substr(before.size());
-    EXPECT_EQ(requests.find("evil"), std::string::npos) << requests;
+    EXPECT_EQ(requests.find("evil"), std::string::npos) << requests.substr(0, 300);
     for (const fs::path& place : OutsidePlaces()) EXPECT_FALSE(fs::exists(place)) << place;
     EXPECT_EQ(ReadFileBytes(outsideFile), "secret");
-    // The list of a pass that ended stays until the next pass replaces it.
+    // A link is refused for its entry alone: the other entries go on.
     for (const auto& entry : fs::directory_iterator(game.path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "updater.lock" || name == "files.lst" || name == "link" || name == "filelink.dat")
-          << "written: " << name;
+      EXPECT_TRUE(name == "fine.dat" || name == "link" || name == "filelink.dat") << "written: " << name;
     }
     EXPECT_EQ(pass.calls.back(), "ShowButtons");
   }

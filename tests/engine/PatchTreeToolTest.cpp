@@ -139,11 +139,17 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
       {"50%.dat", file("50%.dat")},
       {"bad|folder/ok.dat", file("bad|folder/ok.dat")},
       {"files.lst", file("files.lst")},
+      {".updater-work/1.bz2", file(".updater-work/1.bz2")},
+      {".Updater-Work/kept.dat", file(".Updater-Work/kept.dat")},
       {"system/upd.exe", self("system/upd.exe")},
       {"../upd.exe", self("../upd.exe")},
       {"up date.exe", self("up date.exe")},
       {"missing.exe", self("missing.exe")},
       {"bad|host", [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "bad|host"}}; }},
+      {"#192.0.2.1|login.game",
+       [](const TempDir&, TBuildOptions& options) { options.hosts = {{"#192.0.2.1", "login.game"}}; }},
+      {"192.0.2.1|under_score.game",
+       [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "under_score.game"}}; }},
       {"must not lie one inside the other",
        [](const TempDir& release, TBuildOptions& options) { options.out = release / "patch"; }},
   };
@@ -194,6 +200,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) WriteFileBytes(release / name, std::string(5000, *name));
   TBuildOptions options = Options();
   options.writePlainList = true;
+  options.hosts = {{"192.0.2.1", "login.game"}};
   tools::BuildTree(options);
   ASSERT_EQ(tools::CheckTree(Out()), std::vector<std::string>{});
 
@@ -219,15 +226,20 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
       {"..\\up.dat|" + sum + "|14", "\"..\""},
       {"two|fields", "is not an entry"},
       {"e.dat|" + std::string(32, 'A') + "|14", "lower-case"},
+      {".updater-work\\1.part|" + sum + "|14", "working files"},
   };
   for (const std::string& old : {a, b, c}) list.replace(list.find(old), old.size(), "");
   std::string added;
   for (const Damage& damage : damages) added += damage.line + "\r\n";
   list.replace(list.find("[/files_normal]"), 0, added);
+  list.replace(list.find("192.0.2.1|login.game"), 0, "#");  // a comment in the players' hosts files
   WriteFileBytes(Out() / "files.lst.bz2", Bzip2Pack(list));
 
   const std::vector<std::string> problems = tools::CheckTree(Out());
-  EXPECT_EQ(problems.size(), damages.size());
+  EXPECT_EQ(problems.size(), damages.size() + 1);
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& problem) {
+    return problem.find("\"#192.0.2.1|login.game\": the hosts entry has no IPv4") != std::string::npos;
+  }));
   for (const Damage& damage : damages) {
     const std::size_t lineStart = list.find(damage.line);
     const int number = 1 + static_cast<int>(std::count(list.begin(), list.begin() + lineStart, '\n'));

@@ -23,6 +23,7 @@
 #include "UiTestSupport.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
+#include "support/RevisionStore.h"
 #include "ui/FailureLog.h"
 #include "ui/Frm2.h"
 #include "ui/ImgBtn.h"
@@ -141,7 +142,7 @@ TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFrom
   // Revision 0 is newer than none (-1): the normal files were checked too.
   EXPECT_EQ(ReadFileBytes(game / "system" / "core.dll"), "core v2");
   EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
-  EXPECT_NE(ReadIfPresent(SettingsFile()).find("[Updater]\nRevision=0"), std::string::npos);
+  EXPECT_EQ(RevisionStore(settings::ProductTitle, game.path()).Read(), 0);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Child<QWidget>("Panel1")->isVisible(); }, 20000));
   for (const char* strip : {"Image2", "Image3", "Image4"}) EXPECT_TRUE(Child<QWidget>(strip)->isVisible()) << strip;
 
@@ -207,7 +208,7 @@ TEST_F(LauncherWindowTest, ARevisionThatCannotBeStoredIsStillUsedByTheNextPass) 
   tree.Publish();
   Click("ImgBtn2");
   WaitForPass();
-  EXPECT_NE(ReadIfPresent(SettingsFile()).find("Revision=1"), std::string::npos);
+  EXPECT_EQ(RevisionStore(settings::ProductTitle, game.path()).Read(), 1);
 }
 
 TEST_F(LauncherWindowTest, AStoredRevisionOfAnotherKindIsShownAndStartUpGoesOn) {

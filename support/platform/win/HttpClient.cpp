@@ -32,6 +32,9 @@ namespace {
 constexpr DWORD kBlockSize = 64 * 1024;
 // Blocks read ahead of the caller at most.
 constexpr std::size_t kBlocksAhead = 4;
+// How often a waiting caller looks whether it was cancelled.
+constexpr auto kCancelCheck = std::chrono::milliseconds(100);
+constexpr const char* kCancelled = "the transfer was cancelled";
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
                                 INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
 
@@ -48,11 +51,12 @@ class TTransfer {
   // ---- on the transfer's thread
   void Connecting() { Update([this] { deadline_.Connecting(); }); }
   void Waiting() { Update([this] { deadline_.Waiting(); }); }
-  void Opened() {
-    Update([this] {
+  void Opened(long status) {
+    Update([&] {
       deadline_.Waiting();
       state_ = State::Opened;
       opened_ = true;
+      status_ = status;
     });
   }
   // False once the caller has given the transfer up.
@@ -82,8 +86,9 @@ class TTransfer {
   std::atomic<HINTERNET> request{nullptr};
 
   // ---- on the caller's thread
-  // Waits for the next step. Returns false when the time rules ran out.
-  bool WaitForStep(State& state, std::optional<std::vector<char>>& block) {
+  // Waits for the next step. Returns false when the time rules ran out or
+  // the caller was cancelled.
+  bool WaitForStep(State& state, std::optional<std::vector<char>>& block, const std::atomic<bool>* cancelled) {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (!blocks_.empty()) {
@@ -97,9 +102,10 @@ class TTransfer {
         state = state_;
         return true;
       }
-      if (changed_.wait_until(lock, deadline_.Deadline()) == std::cv_status::timeout &&
-          platform::TTransferDeadline::Clock::now() >= deadline_.Deadline() && blocks_.empty() && state_ == state)
-        return false;
+      if (cancelled && *cancelled) return false;
+      const auto deadline = deadline_.Deadline();
+      changed_.wait_until(lock, std::min(deadline, platform::TTransferDeadline::Clock::now() + kCancelCheck));
+      if (platform::TTransferDeadline::Clock::now() >= deadline && blocks_.empty() && state_ == state) return false;
     }
   }
   std::string GiveUp() {
@@ -117,6 +123,10 @@ class TTransfer {
   bool WasOpened() const {
     std::lock_guard lock(mutex_);
     return opened_;
+  }
+  long Status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
   }
   HttpClient::Outcome Outcome() const {
     std::lock_guard lock(mutex_);
@@ -146,6 +156,7 @@ class TTransfer {
   State state_ = State::Opening;
   std::deque<std::vector<char>> blocks_;
   bool opened_ = false;
+  long status_ = 0;
   bool abandoned_ = false;
   HttpClient::Outcome outcome_ = HttpClient::Outcome::NotOpened;
   std::string error_;
@@ -199,7 +210,10 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   if (!request) {
     transfer->End(Outcome::NotOpened, platform::WindowsErrorText(openError));
   } else {
-    transfer->Opened();
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+    transfer->Opened(static_cast<long>(status));
     const std::optional<std::uint64_t> length = AnnouncedLength(request);
     std::uint64_t received = 0;
     for (;;) {
@@ -242,7 +256,7 @@ struct HttpClient::Handle {
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()) {
+HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled) {
   handle_->options = std::move(options);
 }
 
@@ -251,6 +265,11 @@ HttpClient::~HttpClient() = default;
 HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
                                     const BodyHandler& onBody) {
   lastError_.clear();
+  lastStatus_ = 0;
+  if (cancelled_ && *cancelled_) {
+    lastError_ = kCancelled;
+    return Outcome::NotOpened;
+  }
   if (!IsHttpUrl(url)) {
     lastError_ = "Only http and https URLs are fetched, not \"" + url + "\"";
     return Outcome::NotOpened;
@@ -263,8 +282,10 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
   try {
     for (;;) {
       std::optional<std::vector<char>> block;
-      if (!transfer->WaitForStep(state, block)) {
+      if (!transfer->WaitForStep(state, block, cancelled_)) {
         lastError_ = transfer->GiveUp();
+        if (cancelled_ && *cancelled_) lastError_ = kCancelled;
+        lastStatus_ = transfer->Status();
         return opened ? Outcome::Interrupted : Outcome::NotOpened;
       }
       if (!opened && transfer->WasOpened()) {
@@ -278,9 +299,9 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
     transfer->GiveUp();
     throw;
   }
-  const Outcome outcome = transfer->Outcome();
   lastError_ = transfer->Error();
-  return outcome;
+  lastStatus_ = transfer->Status();
+  return transfer->Outcome();
 }
 
 }  // namespace orv

@@ -7,6 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace orv::platform {
@@ -24,7 +25,6 @@ class TDescriptor {
   TDescriptor(const TDescriptor&) = delete;
   TDescriptor& operator=(const TDescriptor&) = delete;
   int get() const noexcept { return fd_; }
-  HANDLE handle() const noexcept { return reinterpret_cast<HANDLE>(_get_osfhandle(fd_)); }
 
  private:
   int fd_;
@@ -44,23 +44,28 @@ int OpenShared(const std::filesystem::path& path) noexcept {
 }  // namespace
 
 TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
-  TDescriptor fd(OpenShared(path));
-  if (fd.get() < 0) return;
+  const TDescriptor fd(OpenShared(path));
+  if (fd.get() >= 0) MapOpen(fd.get());
+}
 
+TMappedFile::TMappedFile(int descriptor) noexcept { MapOpen(descriptor); }
+
+void TMappedFile::MapOpen(int fd) noexcept {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(fd.handle(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-      GetFileType(fd.handle()) != FILE_TYPE_DISK)
+  if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK)
     return;
   const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
   if (size == 0 || size > std::numeric_limits<std::size_t>::max()) return;
   const auto length = static_cast<std::size_t>(size);
 
   if (length <= kReadLimit) {
-    ReadWhole(fd.get(), length);
+    ReadWhole(fd, length);
     return;
   }
 
-  const HANDLE mapping = CreateFileMappingW(fd.handle(), nullptr, PAGE_READONLY, 0, 0, nullptr);
+  const HANDLE mapping = CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
   if (!mapping) return;
   // The view keeps the mapping alive once its handle is closed.
   const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, length);
@@ -71,19 +76,26 @@ TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
   size_ = length;
 }
 
+// Read at offsets from the start, as pread does, whatever the descriptor's
+// position.
 void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
   try {
     copy_.resize(length);
   } catch (...) {
     return;
   }
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
   for (std::size_t done = 0; done < length;) {
-    const int count = _read(fd, copy_.data() + done, static_cast<unsigned>(length - done));
-    if (count <= 0) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(done);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
+    DWORD count = 0;
+    const auto ask = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
+    if (!ReadFile(file, copy_.data() + done, ask, &count, &at) || count == 0) {
       copy_.clear();
       return;  // a read error, or the file shrank: nothing is seen
     }
-    done += static_cast<std::size_t>(count);
+    done += count;
   }
   data_ = copy_.data();
   size_ = length;
