@@ -1,6 +1,9 @@
 // update-client: runs one update pass in a game folder from the command line.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <atomic>
 #include <csignal>
@@ -27,6 +30,26 @@ extern "C" void OnStopSignal(int signal) {
   stopRequested = true;
 }
 
+#ifdef _WIN32
+// Ctrl-C, Ctrl-Break or the console window closing, on a thread of the
+// system's; a second one ends the process at once.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (stopRequested) return FALSE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      OnStopSignal(SIGINT);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      OnStopSignal(SIGTERM);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+#else
 // The handler goes after one use: a second Ctrl-C ends the process at once.
 void CatchStopSignals() {
   struct sigaction action {};
@@ -35,6 +58,7 @@ void CatchStopSignals() {
   sigemptyset(&action.sa_mask);
   for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
 }
+#endif
 
 struct Options {
   std::string gameFolder = ".";
@@ -95,9 +119,11 @@ int RunOnePass(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
   // A file size limit must show as a failed write, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+#endif
   CatchStopSignals();
 
   Options options;

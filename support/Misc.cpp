@@ -145,23 +145,25 @@ void StartProgram(const std::string& path) {
   platform::SpawnDetached(file.string(), {program});
 }
 
+std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists) {
+  std::vector<std::string> lines = {"@echo off", "taskkill /IM " + name + " /F", "ping 127.0.0.1 -n 3 > nul"};
+  if (newVersionExists) {
+    lines.push_back("del \"" + folder + "\\files.lst\"");
+    lines.push_back("del \"" + folder + "\\" + name + "\"");
+    lines.push_back("rename " + name + ".New " + name);
+  }
+  lines.push_back("start " + name);
+  lines.push_back("del \"Update.bat\"");
+  return lines;
+}
+
 void WriteUpdateBatch(const std::string& name) {
   std::error_code ec;
   const fs::path folder = fs::current_path(ec);
   if (ec) throw EInOutError("Cannot read the current folder: " + ec.message());
-  const std::string d = folder.string();
-
   TTextFileWriter script(folder / "Update.bat");
-  script.WriteLine("@echo off");
-  script.WriteLine("taskkill /IM " + name + " /F");
-  script.WriteLine("ping 127.0.0.1 -n 3 > nul");
-  if (fs::exists(folder / (name + ".New"), ec)) {
-    script.WriteLine("del \"" + d + "\\files.lst\"");
-    script.WriteLine("del \"" + d + "\\" + name + "\"");
-    script.WriteLine("rename " + name + ".New " + name);
-  }
-  script.WriteLine("start " + name);
-  script.WriteLine("del \"Update.bat\"");
+  for (const std::string& line : UpdateBatchLines(name, folder.string(), fs::exists(folder / (name + ".New"), ec)))
+    script.WriteLine(line);
   script.Close();
 }
 

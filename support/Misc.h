@@ -62,13 +62,18 @@ void RemoveQuietly(const platform::TAnchoredFolder& folder, const std::string& r
 // current directory stays changed.
 void StartProgram(const std::string& path);
 
-// Writes the self-update script Update.bat into the current directory D,
-// replacing any file of that name, every line ending in CR LF:
+// The lines of the self-update script Update.bat for the updater's file
+// name in folder (as the system spells it, without a trailing separator):
 //   @echo off / taskkill /IM <name> /F / ping 127.0.0.1 -n 3 > nul /
-//   [del "D\files.lst" / del "D\<name>" / rename <name>.New <name>] /
+//   [del "folder\files.lst" / del "folder\<name>" / rename <name>.New <name>] /
 //   start <name> / del "Update.bat"
-// The bracketed lines only when D/<name>.New exists. Raises EInOutError
-// when the script cannot be created or written.
+// The bracketed lines only when newVersionExists.
+std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists);
+
+// Writes Update.bat into the current directory D, replacing any file of that
+// name, every line ending in CR LF, with the bracketed lines when
+// D/<name>.New exists. Raises EInOutError when the script cannot be created
+// or written.
 void WriteUpdateBatch(const std::string& name);
 
 }  // namespace orv

@@ -6,12 +6,10 @@
 #include <string>
 
 #ifdef _WIN32
-// Windows: the C runtime's descriptor layer. Not built on the Linux machines;
-// kept so the port is a compile away rather than a rewrite.
+// Windows: the C runtime's descriptor layer over a handle of our own.
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,19 +25,48 @@ namespace {
 // platform. Each answers like its POSIX namesake: -1 and errno on failure.
 #ifdef _WIN32
 
-int OsOpen(const std::filesystem::path& path, TFileMode mode) {
-  int fd = -1;
-  errno_t err;
-  if (mode == TFileMode::fmCreate) {
-    err = _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                    _SH_DENYWR, _S_IREAD | _S_IWRITE);
-  } else {
-    // Others may read the file but not write it while it is open here.
-    err = _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0);
+// The C library's number for the reasons an open fails most often.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EIO;
   }
-  if (err != 0) {
-    errno = err;
+}
+
+// Others may read the file but not write it while it is open here. They
+// may delete it, as on POSIX: the name goes at once or when the last handle
+// closes, so a file deleted while its stream is still open does not stay.
+int OsOpen(const std::filesystem::path& path, TFileMode mode) {
+  const bool create = mode == TFileMode::fmCreate;
+  const HANDLE file = CreateFileW(path.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    errno = folder ? EISDIR : ErrnoOf(error);
     return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), (create ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    errno = EMFILE;
   }
   return fd;
 }

@@ -13,6 +13,16 @@ constexpr char kEndOfText = '\x1A';
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+// By the path's own characters: the narrow name would pass through the
+// system's ANSI code page on Windows.
+std::FILE* Open(const std::filesystem::path& path, bool write) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+  return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
+
 }  // namespace
 
 std::string_view TrimLine(std::string_view line) {
@@ -25,7 +35,7 @@ std::string_view TrimLine(std::string_view line) {
 
 TTextFileReader::TTextFileReader(const std::filesystem::path& path)
     : path_(path), buffer_(kReadBufferSize) {
-  file_ = std::fopen(path_.string().c_str(), "rb");
+  file_ = Open(path_, false);
   if (!file_) throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), errno));
 }
 
@@ -84,7 +94,7 @@ bool TTextFileReader::ReadLine(std::string& line) {
 }
 
 TTextFileWriter::TTextFileWriter(const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path_.string().c_str(), "wb");
+  file_ = Open(path_, true);
   if (!file_) throw EInOutError(DescribeSystemError("Cannot create file", path_.string(), errno));
 }
 

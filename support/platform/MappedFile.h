@@ -4,9 +4,9 @@
 // The interface carries no platform types: the object keeps only the view's
 // address and length, because both POSIX (munmap) and Windows
 // (UnmapViewOfFile) can release a view from its address alone once the file
-// and mapping handles have been closed. MappedFile.cpp is the POSIX
-// implementation (open/fstat/mmap/munmap); a Windows one would use
-// CreateFileA/CreateFileMappingA/MapViewOfFile behind the same interface.
+// and mapping handles have been closed: posix/MappedFile.cpp maps with
+// open/fstat/mmap, win/MappedFile.cpp with CreateFileW/CreateFileMappingW/
+// MapViewOfFile.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>

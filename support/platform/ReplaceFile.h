@@ -8,7 +8,11 @@
 namespace orv::platform {
 
 // The line ending of text files this system writes for its own platform.
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnding = "\r\n";
+#else
 inline constexpr std::string_view kLineEnding = "\n";
+#endif
 
 // What Commit does when the system lets no other file take the old one's
 // place because the old file is mounted on its own (a bind mount, as

@@ -20,6 +20,10 @@ class CommandLineRevisionTest : public PassTest {
     tree.Publish();
   }
   ShellResult Update(const fs::path& folder) {
+#ifdef _WIN32  // the revisions in the registry, the list cache in the profile, both the test run's own
+    return RunCommand(ShellQuote(UPDATE_CLIENT) + " --game-folder " + ShellQuote(folder.string()) + " --patch-url " +
+                      PatchUrl() + " 2>&1");
+#endif
     return RunCommand("XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" +
                       config.path().string() + "' " + UPDATE_CLIENT + " --game-folder '" + folder.string() +
                       "' --patch-url " + PatchUrl() + " 2>&1");

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "PassHarness.h"
+#include "fixtures/SymbolicLinks.h"
 #include "support/ListSignature.h"
 
 namespace orv::test {
@@ -80,15 +81,16 @@ TEST_F(HostileMirrorTest, SwappedPackedFileOrUpdaterIsNeverInstalled) {
 // Links at every name the pass writes, or ever wrote: the pass writes
 // through none of them.
 TEST_F(HostileMirrorTest, LinksAtWorkingNamesAreNeverWrittenThrough) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   tree.AddFile("files_critical", "a.dat", "new a");
   tree.AddFile("files_normal", "b.dat", "new b");
   WriteFileBytes(game / "a.dat", "old a");
   WriteFileBytes(game / "b.dat", "old b");
-  fs::create_directory_symlink(outside.path(), game / ".updater-work");
-  fs::create_directory_symlink(outside.path(), game / "backup");
+  CreateDirectorySymlink(outside.path(), game / ".updater-work");
+  CreateDirectorySymlink(outside.path(), game / "backup");
   for (const char* name : {"files.lst", "files.lst.bz2", "files.lst.bz2.sig", "a.dat.bz2", "a.dat.part", "update.sh",
                            "updater.lock"})
-    fs::create_symlink(outside / "secret", game / name);
+    CreateSymlink(outside / "secret", game / name);
   Sign();
   PassSettings settings = Keyed();
   settings.backupSwitch = 1;
@@ -107,11 +109,12 @@ TEST_F(HostileMirrorTest, LinksAtWorkingNamesAreNeverWrittenThrough) {
 // A listed file that is a link, or lies behind one, is refused for its own
 // entry; the others go on.
 TEST_F(HostileMirrorTest, LinkAtAListedPathFailsThatEntryOnly) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   tree.AddFile("files_critical", "linked.dat", "new");
   tree.AddFile("files_critical", "out\\inside.dat", "new");
   tree.AddFile("files_critical", "fine.dat", "fine");
-  fs::create_symlink(outside / "secret", game / "linked.dat");
-  fs::create_directory_symlink(outside.path(), game / "out");
+  CreateSymlink(outside / "secret", game / "linked.dat");
+  CreateDirectorySymlink(outside.path(), game / "out");
 
   const PassRecord pass = Run();
 
@@ -128,6 +131,8 @@ TEST_F(HostileMirrorTest, LinkAtAListedPathFailsThatEntryOnly) {
 // A folder that was checked is swapped for a link while its file downloads:
 // the file is not put through the link.
 TEST_F(HostileMirrorTest, FolderSwappedForALinkDuringADownloadIsNotWrittenThrough) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own, slowed down";
   std::string big(1 << 20, '\0');
   // Bytes bzip2 cannot shrink, so the packed file is as slow to fetch as the file is large.
   std::uint32_t seed = 7;
@@ -140,7 +145,7 @@ TEST_F(HostileMirrorTest, FolderSwappedForALinkDuringADownloadIsNotWrittenThroug
   const PassRecord pass = Run({}, [&](const std::string& status) {
     if (status != "Downloading data\\big.dat" || swapped) return;
     fs::rename(game / "data", game / "data-moved");
-    fs::create_directory_symlink(outside.path(), game / "data");
+    CreateDirectorySymlink(outside.path(), game / "data");
     swapped = true;
   });
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "PassHarness.h"
+#include "fixtures/SymbolicLinks.h"
 
 namespace orv::test {
 namespace {
@@ -26,15 +27,19 @@ class HostilePathTest : public PassTest {
 };
 
 TEST_F(HostilePathTest, PathsLeadingOutOfTheGameFolderAreNeverFollowed) {
-  fs::create_directory_symlink(outside.path(), game / "link");
   WriteFileBytes(outsideFile, "secret");
-  fs::create_symlink(outsideFile, game / "filelink.dat");
-  const std::vector<std::string> paths = {
+  std::vector<std::string> paths = {
       "..\\evil.dat",        "../evil.dat",      "/evil.dat",          "C:\\evil.dat",
-      "\\\\srv\\evil.dat",   "a\\..\\..\\evil.dat", "evil.dat:ads",    "link\\evil.dat",
-      "filelink.dat",        "a\\..\\evil.dat",  std::string("evil.dat\0..\\x", 14),
+      "\\\\srv\\evil.dat",   "a\\..\\..\\evil.dat", "evil.dat:ads",
+      "a\\..\\evil.dat",  std::string("evil.dat\0..\\x", 14),
       std::string(5000, 'a') + "\\evil.dat",    "..\\" + game.path().filename().string() + "\\evil.dat",
   };
+  // Links out of the folder, where the system makes links (see kNoSymbolicLinks).
+  if (SymbolicLinksWork()) {
+    CreateDirectorySymlink(outside.path(), game / "link");
+    CreateSymlink(outsideFile, game / "filelink.dat");
+    paths.insert(paths.end(), {"link\\evil.dat", "filelink.dat"});
+  }
   for (const std::string& path : paths) {
     SCOPED_TRACE(path.substr(0, 60));
     tree = PatchTree(served.path());

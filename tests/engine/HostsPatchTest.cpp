@@ -1,12 +1,15 @@
 #include "engine/HostsPatch.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "PassHarness.h"
 #include "support/Exception.h"
 #include "support/SafeText.h"
+#include "support/platform/ReplaceFile.h"
 
 namespace orv::test {
 namespace {
@@ -108,13 +111,18 @@ class HostsPassTest : public PassTest {
 
 TEST_F(HostsPassTest, AddsTheBlockOnceAndLeavesTheFileAloneAfterwards) {
   WriteFileBytes(hosts, "  127.0.0.1\tlocalhost \r\n10.0.0.1 login.game\r\n\x1a lost after Ctrl-Z\r\n");
-  chmod(hosts.c_str(), 0640);
+  fs::permissions(hosts, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   const PassRecord first = Run(settings);
-  EXPECT_EQ(ReadFileBytes(hosts), "127.0.0.1\tlocalhost\n#10.0.0.1 login.game\n" + std::string(kHostsBlockStart) +
-                                      "\n192.0.2.10\tlogin.game\n" + kHostsBlockEnd + "\n");
+  std::string expected;
+  for (const std::string line : {"127.0.0.1\tlocalhost", "#10.0.0.1 login.game", kHostsBlockStart,
+                                 "192.0.2.10\tlogin.game", kHostsBlockEnd})
+    expected += line + std::string(platform::kLineEnding);
+  EXPECT_EQ(ReadFileBytes(hosts), expected);
+#ifndef _WIN32  // Windows keeps no such permission bits
   EXPECT_EQ(fs::status(hosts).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
   const auto applying = std::find(first.statuses.begin(), first.statuses.end(), "Applying changes to Hosts");
   ASSERT_NE(applying, first.statuses.end());
   EXPECT_EQ(*(applying + 1), "Hosts file chamged");
@@ -156,6 +164,7 @@ TEST_F(HostsPassTest, NoHostsSectionOrNoHostsFileFailsThePassAndTouchesNothing) 
   EXPECT_NE(noFile.failures[0].find("missing"), std::string::npos);
 }
 
+#ifndef _WIN32  // tests/engine/win/ has it with Windows' read-only mark
 // A hosts file the player may not change: the real updater, run as an
 // unprivileged user, keeps the old file and says why.
 TEST_F(HostsPassTest, ReadOnlyHostsFileStaysIntactAndTheUpdaterSaysWhy) {
@@ -176,6 +185,7 @@ TEST_F(HostsPassTest, ReadOnlyHostsFileStaysIntactAndTheUpdaterSaysWhy) {
   EXPECT_NE(result.output.find("administrator"), std::string::npos) << result.output;
   EXPECT_EQ(ReadFileBytes(hosts), original);
 }
+#endif
 
 }  // namespace
 }  // namespace orv::test

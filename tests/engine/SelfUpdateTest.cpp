@@ -1,10 +1,12 @@
 // The updater replacing itself: in-process for the paths that never restart
 // it, and with the real command-line updater end to end.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+#ifdef _WIN32
+constexpr const char* kScript = "Update.bat";
+#else
+constexpr const char* kScript = "update.sh";
+#endif
 
 // Polls until done() holds or the time is up; returns done().
 template <typename Done>
@@ -41,7 +49,7 @@ class SelfUpdateTest : public PassTest {
   // Nothing of a replacement left: no working folder, no script, no new
   // version beside the old.
   bool NoScriptOrNewFile(const std::string& name) {
-    return !fs::exists(game / ".updater-work") && !fs::exists(game / "update.sh") &&
+    return !fs::exists(game / ".updater-work") && !fs::exists(game / kScript) &&
            !fs::exists(game / (name + ".New")) && !fs::exists(game / (name + ".bz2"));
   }
 };
@@ -65,6 +73,7 @@ TEST_F(SelfUpdateTest, FailedDownloadOrUnpackingLeavesTheUpdaterAsItWas) {
   for (const Case& c : {Case{"download refused", "location = /upd/patch/Launcher.bz2 { return 444; }", false, false},
                         Case{"not bzip2", "", true, true}}) {
     SCOPED_TRACE(c.name);
+    if (!c.serverConfig.empty() && !NginxServer::OwnServers()) continue;  // the shared nginx takes no locations
     server.reset();
     tree = PatchTree(served.path());
     SetUp();
@@ -89,6 +98,7 @@ TEST_F(SelfUpdateTest, NameWithAFolderPartIsRefused) {
   EXPECT_NE(pass.failures[0].find("bare file name"), std::string::npos);
 }
 
+#ifndef _WIN32  // tests/engine/win/ has the Windows updater's own
 // The real command-line updater, installed in the game folder as version 1
 // with version 2 published.
 class RealSelfUpdateTest : public SelfUpdateTest {
@@ -244,6 +254,7 @@ TEST_F(RealSelfUpdateTest, KilledAnywhereLeavesARunnableUpdaterThatCompletesTheU
   // the next pass empties).
   std::printf("updater at each kill point:%s\n", found.c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace orv::test

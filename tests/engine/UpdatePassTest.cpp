@@ -163,6 +163,7 @@ TEST_F(UpdatePassTest, PatchUrlWithoutTrailingSlashFetchesTheSameTree) {
 }
 
 TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehind) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own; FaultServerTest breaks the list so";
   Server("location = /gone/files.lst.bz2 { return 444; }");
   for (const std::string& url : {Server().Url("missing/"), Server().Url("gone/")}) {
     PassSettings settings;
@@ -180,6 +181,7 @@ TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehi
 // A list that cannot be had is reported with the download's own cause and
 // the server's status, never as unsigned, even with a key built in.
 TEST_F(UpdatePassTest, ListThatCannotBeHadNamesTheRealCause) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own, with redirects and pages of the test's";
   tree.AddFile("files_critical", "a.dat", "a");
   Server("location = /loop/files.lst.bz2 { return 302 /loop/files.lst.bz2; }\n"
          "location = /elsewhere/files.lst.bz2 { return 302 ftp://127.0.0.1/files.lst.bz2; }\n"
@@ -219,6 +221,7 @@ TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
 }
 
 TEST_F(UpdatePassTest, FailedDownloadStopsTheQueueWhileFailedUnpackingLetsItGoOn) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own; FaultServerTest breaks a file so";
   for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"}) tree.AddFile("files_critical", name, name);
   Server("location = /upd/patch/3.dat.bz2 { return 444; }");
   const PassRecord refused = Run();

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 
 namespace orv::test {
@@ -28,9 +29,12 @@ class AnchoredFolderTest : public ::testing::Test {
     fs::create_directories(game / "data/deep");
     WriteFileBytes(game / "data/a.dat", "inside");
     WriteFileBytes(outside / "secret", "secret");
-    fs::create_directory_symlink(outside.path(), game / "data/out");
-    fs::create_symlink(outside / "secret", game / "data/deep/link.dat");
-    fs::create_symlink(game / "data/a.dat", game / "data/deep/inner.dat");
+    // Where the system makes links (see kNoSymbolicLinks); the tests that
+    // need them are skipped otherwise.
+    if (!SymbolicLinksWork()) return;
+    CreateDirectorySymlink(outside.path(), game / "data/out");
+    CreateSymlink(outside / "secret", game / "data/deep/link.dat");
+    CreateSymlink(game / "data/a.dat", game / "data/deep/inner.dat");
   }
 
   // The outside folder is exactly as the fixture made it.
@@ -57,24 +61,30 @@ TEST_F(AnchoredFolderTest, ReadsAndWritesPlainPaths) {
   EXPECT_EQ(folder.KindOf("new/sub/b.dat"), TEntryKind::Missing);
   folder.RemoveTree("new");
   EXPECT_FALSE(fs::exists(game / "new"));
-  EXPECT_EQ(folder.Describe("data/a.dat"), (game / "data/a.dat").string());
+  EXPECT_EQ(fs::path(folder.Describe("data/a.dat")), game / "data/a.dat");
 }
 
 TEST_F(AnchoredFolderTest, TellsWhatStandsAtAPath) {
   TAnchoredFolder folder(game.path());
-  const struct {
+  struct Case {
     const char* path;
     TEntryKind kind;
-  } cases[] = {
-      {"data/a.dat", TEntryKind::File},     {"data/deep", TEntryKind::Folder},
-      {"data/out", TEntryKind::Link},       {"data/deep/link.dat", TEntryKind::Link},
-      {"data/none.dat", TEntryKind::Missing}, {"data/a.dat/x", TEntryKind::Missing},
   };
+  std::vector<Case> cases = {
+      {"data/a.dat", TEntryKind::File},
+      {"data/deep", TEntryKind::Folder},
+      {"data/none.dat", TEntryKind::Missing},
+      {"data/a.dat/x", TEntryKind::Missing},
+  };
+  if (SymbolicLinksWork()) cases.insert(cases.end(), {{"data/out", TEntryKind::Link}, {"data/deep/link.dat", TEntryKind::Link}});
   for (const auto& c : cases) EXPECT_EQ(folder.KindOf(c.path), c.kind) << c.path;
-  EXPECT_THROW(folder.KindOf("data/out/secret"), ELinkRefused);
+  if (SymbolicLinksWork()) {
+    EXPECT_THROW(folder.KindOf("data/out/secret"), ELinkRefused);
+  }
 }
 
 TEST_F(AnchoredFolderTest, RefusesEveryLinkOnTheWayOrInPlace) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TAnchoredFolder folder(game.path());
   // Links leading out and links staying inside are refused alike.
   for (const char* path : {"data/out/secret", "data/deep/link.dat", "data/deep/inner.dat"}) {
@@ -93,6 +103,7 @@ TEST_F(AnchoredFolderTest, RefusesEveryLinkOnTheWayOrInPlace) {
 }
 
 TEST_F(AnchoredFolderTest, RemovesLinksThemselvesNeverWhatTheyName) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TAnchoredFolder folder(game.path());
   folder.RemoveFile("data/deep/link.dat");
   EXPECT_FALSE(fs::is_symlink(game / "data/deep/link.dat"));
@@ -100,19 +111,20 @@ TEST_F(AnchoredFolderTest, RemovesLinksThemselvesNeverWhatTheyName) {
   EXPECT_FALSE(fs::exists(game / "data"));
   ExpectOutsideUntouched();
   // A tree that is itself a link goes as a link.
-  fs::create_directory_symlink(outside.path(), game / "work");
+  CreateDirectorySymlink(outside.path(), game / "work");
   folder.RemoveTree("work");
   EXPECT_FALSE(fs::exists(fs::symlink_status(game / "work")));
   ExpectOutsideUntouched();
 }
 
 TEST_F(AnchoredFolderTest, HoldsTheFolderItselfWhenItIsMoved) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TAnchoredFolder folder(game.path());
   // A swap of a subfolder for a link, made after the first look, is met by
   // the next operation.
   EXPECT_EQ(folder.KindOf("data/deep"), TEntryKind::Folder);
   fs::rename(game / "data/deep", game / "data/moved");
-  fs::create_directory_symlink(outside.path(), game / "data/deep");
+  CreateDirectorySymlink(outside.path(), game / "data/deep");
   EXPECT_THROW(folder.CreateNew("data/deep/x.dat"), ELinkRefused);
   WriteFileBytes(game / "data/c.dat", "c");
   EXPECT_THROW(folder.Rename("data/c.dat", "data/deep/x.dat"), ELinkRefused);
@@ -134,7 +146,9 @@ TEST_F(AnchoredFolderTest, NewFilesMustBeNew) {
   EXPECT_THROW(folder.CreateNew("data/a.dat"), EInOutError);
   EXPECT_EQ(ReadFileBytes(game / "data/a.dat"), "inside");
   auto program = folder.CreateNew("run.sh", true);
+#ifndef _WIN32  // Windows runs a program whatever its permissions
   EXPECT_NE(fs::status(game / "run.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
 }
 
 }  // namespace

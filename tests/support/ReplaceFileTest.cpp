@@ -3,11 +3,13 @@
 #include "support/platform/ReplaceFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 #include "support/Exception.h"
 
@@ -50,6 +53,7 @@ TEST(ReplaceFileTest, TwoReplacementsAtOnceEachWriteTheirOwnTemporary) {
 // Whoever may write the folder can place links at names they expect us to
 // use; none of them is opened, and what they lead to stays as it was.
 TEST(ReplaceFileTest, LinksPlacedAtLikelyTemporaryNamesAreNeverWrittenThrough) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TempDir folder;
   TempDir elsewhere;
   const fs::path victim = elsewhere / "victim";
@@ -57,7 +61,7 @@ TEST(ReplaceFileTest, LinksPlacedAtLikelyTemporaryNamesAreNeverWrittenThrough) {
   const fs::path file = folder / "hosts";
   WriteFileBytes(file, "old\n");
   for (const char* name : {"hosts.new", "hosts.tmp", ".hosts.new", "hosts~"})
-    fs::create_symlink(victim, folder / name);
+    CreateSymlink(victim, folder / name);
   {
     platform::TFileReplacement replacement(file);
     replacement.Write("new\n");
@@ -69,6 +73,9 @@ TEST(ReplaceFileTest, LinksPlacedAtLikelyTemporaryNamesAreNeverWrittenThrough) {
   EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{".hosts.new", "hosts", "hosts.new", "hosts.tmp", "hosts~"}));
 }
 
+// Processes, mounts and limits of POSIX; tests/support/win/ has what
+// Windows does in their place.
+#ifndef _WIN32
 // A killed process leaves its temporary behind; the next replacement in the
 // folder removes it, but never one that a live process is still writing.
 TEST(ReplaceFileTest, AbandonedTemporariesAreRemovedLiveOnesAreNot) {
@@ -194,6 +201,7 @@ TEST_F(PinnedFileTest, ARewriteThatFailsHalfWayLeavesTheOldText) {
   EXPECT_EQ(ReadFileBytes(etc / "hosts.previous"), "127.0.0.1 localhost\n");
   EXPECT_EQ(Names(etc.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
 }
+#endif
 
 }  // namespace
 }  // namespace orv::test

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 namespace orv::platform {
 
@@ -78,23 +77,6 @@ void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
   }
   data_ = copy_.data();
   size_ = length;
-}
-
-TMappedFile::~TMappedFile() { Release(); }
-
-TMappedFile::TMappedFile(TMappedFile&& other) noexcept
-    : copy_(std::move(other.copy_)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
-
-TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    copy_ = std::move(other.copy_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
 }
 
 void TMappedFile::Release() noexcept {
