@@ -147,16 +147,19 @@ bool IsFolder(HANDLE handle) {
 
 // The attributes the folder's listing gives name. Wine shows a Linux
 // symbolic link to a folder as a reparse point only there, never on the
-// handle opened through it.
-ULONG ListedAttributes(HANDLE folder, const std::wstring& name) {
+// handle opened through it. The listing is asked through a handle of its
+// own: a handle's first listing fixes the name it looks for.
+ULONG ListedAttributes(HANDLE parent, const std::wstring& name) {
+  const TOpened folder = OpenRelative(parent, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
+  if (!NT_SUCCESS(folder.status)) return 0;
   alignas(8) unsigned char buffer[sizeof(FILE_DIRECTORY_INFORMATION) + 2 * MAX_PATH * sizeof(wchar_t)];
   UNICODE_STRING mask;
   mask.Buffer = const_cast<wchar_t*>(name.c_str());
   mask.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   mask.MaximumLength = mask.Length;
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                                               FileDirectoryInformation, TRUE, &mask, TRUE);
+  const NTSTATUS status = NtQueryDirectoryFile(folder.handle.get(), nullptr, nullptr, nullptr, &io, buffer,
+                                               sizeof buffer, FileDirectoryInformation, TRUE, &mask, TRUE);
   if (!NT_SUCCESS(status)) return 0;
   return reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer)->FileAttributes;
 }
