@@ -12,6 +12,8 @@
 #include "PassHarness.h"
 #include "fixtures/FaultServer.h"
 #include "fixtures/win/ChildProcess.h"
+#include "support/RevisionStore.h"
+#include "support/Utf8Path.h"
 #include "support/platform/FileLock.h"
 #include "support/platform/HostsFile.h"
 
@@ -72,6 +74,21 @@ TEST_F(WindowsUpdaterTest, TheFolderLockKeepsASecondProcessOutAndGoesWithAKilled
   EXPECT_EQ(FileLock::TryAcquire(game.path()), nullptr) << "held by the stalled updater";
   holder.Kill();
   EXPECT_NE(FileLock::TryAcquire(game.path()), nullptr) << "gone with the killed holder";
+}
+
+// A game folder whose name is no ASCII, as players' profile folders often
+// are: the name reaches the updater as the system's wide command line and
+// every path made from it keeps it.
+TEST_F(WindowsUpdaterTest, AGameFolderNamedOutsideAsciiIsUpdated) {
+  tree.AddFile("files_critical", "system\\core.dll", "core");
+  tree.Publish();
+  const fs::path folder = game.path() / Utf8Path("Jürgen’s Spiel Ωμέγα 游戏");
+  fs::create_directories(folder);
+  TChildProcess updater(UPDATE_CLIENT, {"update-client", "--game-folder", folder.string(), "--patch-url", PatchUrl()},
+                        game.path(), log / "out.log");
+  EXPECT_EQ(updater.WaitFor(std::chrono::seconds(120)), 0) << Log();
+  EXPECT_EQ(ReadFileBytes(folder / "system" / "core.dll"), "core");
+  EXPECT_EQ(RevisionStore(settings::ProductTitle, folder).Read(), 5) << "stored for the folder by its own name";
 }
 
 // The hosts file of the Windows folder (of Wine's prefix here), as the
