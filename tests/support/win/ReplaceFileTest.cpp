@@ -19,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 std::string ErrorOf(const std::function<void()>& work) {
   try {
     work();
@@ -42,7 +35,7 @@ TEST(WindowsReplaceFileTest, AReadOnlyFileIsKept) {
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY);
   EXPECT_NE(ErrorOf([&] { platform::TFileReplacement replacement(file); }).find("Cannot change"), std::string::npos);
   EXPECT_EQ(ReadFileBytes(file), "old\n");
-  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"hosts"});
+  EXPECT_EQ(SortedNames(folder.path()), std::vector<std::string>{"hosts"});
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -71,9 +64,9 @@ TEST(WindowsReplaceFileTest, AKilledProcessLeavesNoTemporary) {
   while (!fs::exists(folder / "ready") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_TRUE(fs::exists(folder / "ready")) << ReadFileBytes(folder / "child.log");
-  EXPECT_EQ(Names(folder.path()).size(), 4u) << "the file, its temporary, the log and the marker";
+  EXPECT_EQ(SortedNames(folder.path()).size(), 4u) << "the file, its temporary, the log and the marker";
   child.Kill();
-  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"child.log", "ready", "settings.conf"}));
+  EXPECT_EQ(SortedNames(folder.path()), (std::vector<std::string>{"child.log", "ready", "settings.conf"}));
   EXPECT_EQ(ReadFileBytes(file), "old\n");
 }
 
@@ -99,7 +92,7 @@ TEST(WindowsReplaceFileTest, AFileHeldByAnotherProgramIsRewrittenInPlaceWithItsO
   EXPECT_EQ(commit(platform::TWhenPinned::RewriteInPlace), "");
   EXPECT_EQ(ReadFileBytes(file), newText);
   EXPECT_EQ(ReadFileBytes(folder / "hosts.previous"), "127.0.0.1 localhost\r\n");
-  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
+  EXPECT_EQ(SortedNames(folder.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
   CloseHandle(holder);
 }
 
