@@ -5,6 +5,7 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,9 @@
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
 #include "support/RevisionStore.h"
+#include "support/Utf8Path.h"
+#include "support/platform/HostsFile.h"
+#include "support/platform/ProgramArguments.h"
 #include "support/platform/SelfReplace.h"
 #include "support/platform/SettingsStore.h"
 #include "support/platform/UserFolders.h"
@@ -81,8 +85,8 @@ std::vector<std::string> RestartArguments(const Options& options) {
 int RunOnePass(const Options& options) {
   std::error_code error;
   Options given = options;
-  if (!given.hostsFile.empty()) given.hostsFile = std::filesystem::absolute(given.hostsFile).string();
-  std::filesystem::current_path(options.gameFolder, error);
+  if (!given.hostsFile.empty()) given.hostsFile = std::filesystem::absolute(orv::Utf8Path(given.hostsFile)).string();
+  std::filesystem::current_path(orv::Utf8Path(options.gameFolder), error);
   if (error) {
     std::fprintf(stderr, "error: cannot enter the game folder \"%s\": %s\n", options.gameFolder.c_str(),
                  error.message().c_str());
@@ -100,7 +104,7 @@ int RunOnePass(const Options& options) {
   pass->HostsPath = given.hostsFile;
   pass->ListPublicKey = orv::settings::ListPublicKey;
   pass->MaxListSize = orv::settings::MaxListSize;
-  pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::settings::ProductTitle).string();
+  pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::Utf8Path(orv::settings::ProductTitle)).string();
   pass->RestartArguments = RestartArguments(given);
   frontEnd.RunPass(std::move(pass));
   // The shell's way of telling a command ended by a signal.
@@ -132,7 +136,10 @@ int main(int argc, char** argv) {
                "update-client"};
   app.add_option("-C,--game-folder", options.gameFolder, "The game client's folder")
       ->capture_default_str()
-      ->check(CLI::ExistingDirectory);
+      ->check([](const std::string& folder) {
+        std::error_code ignored;
+        return std::filesystem::is_directory(orv::Utf8Path(folder), ignored) ? "" : "Directory does not exist: " + folder;
+      });
   app.add_option("-u,--patch-url", options.patchUrl, "Base URL of the patch server's tree")->capture_default_str();
   app.add_flag("-f,--full-check", options.fullCheck,
                "Check every file of the list, not only the critical ones (otherwise the others are checked only "
@@ -141,15 +148,20 @@ int main(int argc, char** argv) {
                "Keep a copy of every replaced file under backup/ in the game folder")
       ->capture_default_str();
   app.add_option("--hosts-file", options.hostsFile,
-                 "The hosts file to add the list's host mappings to (default: the system's, /etc/hosts)");
+                 "The hosts file to add the list's host mappings to (default: the system's, " +
+                     orv::platform::SystemHostsFile().string() + ")");
   app.footer("The last applied revision of each game folder is kept in " +
              orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
              "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "
              "left behind).");
+  // UTF-8 on every system, without the program's name, last first.
+  std::vector<std::string> arguments = orv::platform::ProgramArguments(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  std::reverse(arguments.begin(), arguments.end());
   try {
-    app.parse(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::ParseError& parseError) {

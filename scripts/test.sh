@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and runs every test three times:
 # a normal build, an AddressSanitizer+UndefinedBehaviorSanitizer build, and a
-# ThreadSanitizer build for the worker/front-end hand-off; last, the fuzz
+# ThreadSanitizer build for the worker/front-end hand-off; then the fuzz
 # targets replay their corpora and fuzz for a bounded time (FUZZ_SECONDS
-# per target, 60 by default).
+# per target, 60 by default); last, the Windows leg: the updater, the tool
+# and the tests cross-built for 64-bit Windows, the tests run under Wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --windows
 
 jobs=$(nproc)
 run_ctest() {
@@ -33,5 +34,8 @@ echo "== Fuzzing (libFuzzer with ASan+UBSan): corpus replay and a short bounded 
 cmake -S fuzz -B build-fuzz -G Ninja -Wno-dev -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 ninja -C build-fuzz
 bash fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-60}"
+
+echo "== Windows (MinGW-w64 cross build, tests under Wine)"
+bash scripts/test-windows.sh
 
 echo "All tests passed."

@@ -9,6 +9,7 @@
 
 #include "support/Exception.h"
 #include "support/TextFile.h"
+#include "support/Utf8Path.h"
 #include "support/platform/AnchoredFolder.h"
 #include "support/platform/Process.h"
 
@@ -134,13 +135,13 @@ void StartProgram(const std::string& path) {
 
   // A relative path is looked up from the folder the launcher runs in, the
   // current directory before it moves into the program's folder.
-  fs::path file = program;
+  fs::path file = Utf8Path(program);
   std::error_code ec;
   if (file.is_relative()) {
     const fs::path here = fs::current_path(ec);
     if (!ec) file = here / file;
   }
-  fs::current_path(SystemPath(folder), ec);
+  fs::current_path(Utf8Path(SystemPath(folder)), ec);
   if (ec) throw EInOutError("Cannot change to folder \"" + folder + "\": " + ec.message());
   platform::SpawnDetached(file.string(), {program});
 }

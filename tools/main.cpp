@@ -2,6 +2,7 @@
 // the updater.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -10,11 +11,29 @@
 #include "tools/KeyFiles.h"
 #include "tools/TreeBuilder.h"
 #include "tools/TreeChecker.h"
+#include "support/Utf8Path.h"
+#include "support/platform/ProgramArguments.h"
 #include "tools/TreeMirror.h"
 
 namespace {
 
 using namespace orv::tools;
+using orv::Utf8Path;
+
+// Paths are UTF-8 text here; CLI11's own checks would read them in the
+// system's code page.
+const CLI::Validator kExistingFolder(
+    [](const std::string& path) {
+      std::error_code ignored;
+      return std::filesystem::is_directory(Utf8Path(path), ignored) ? "" : "Directory does not exist: " + path;
+    },
+    "DIR");
+const CLI::Validator kExistingFile(
+    [](const std::string& path) {
+      std::error_code ignored;
+      return std::filesystem::is_regular_file(Utf8Path(path), ignored) ? "" : "File does not exist: " + path;
+    },
+    "FILE");
 
 int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::string>>& hosts) {
   for (const auto& [address, name] : hosts) options.hosts.push_back({address, name});
@@ -26,10 +45,10 @@ int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::
 }
 
 int Check(const std::string& folder, std::string publicKey, const std::string& publicKeyFile) {
-  if (!publicKeyFile.empty()) publicKey = ReadKeyFile(publicKeyFile);
+  if (!publicKeyFile.empty()) publicKey = ReadKeyFile(Utf8Path(publicKeyFile));
   // A served tree is fetched as players' updaters would fetch it.
   const std::unique_ptr<TMirroredTree> mirror = IsUrl(folder) ? std::make_unique<TMirroredTree>(folder) : nullptr;
-  const std::vector<std::string> problems = CheckTree(mirror ? mirror->Folder() : std::filesystem::path(folder), publicKey);
+  const std::vector<std::string> problems = CheckTree(mirror ? mirror->Folder() : Utf8Path(folder), publicKey);
   for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
   if (!problems.empty()) return 1;
   std::printf("%s is consistent%s\n", folder.c_str(), publicKey.empty() ? "" : " and its list is signed");
@@ -38,7 +57,7 @@ int Check(const std::string& folder, std::string publicKey, const std::string& p
 
 int Keygen(const std::string& secretFile, std::string publicFile) {
   if (publicFile.empty()) publicFile = secretFile + ".pub";
-  const std::string publicKey = WriteNewKeyPair(secretFile, publicFile);
+  const std::string publicKey = WriteNewKeyPair(Utf8Path(secretFile), Utf8Path(publicFile));
   std::printf("Secret key file: %s (keep it private, off the patch server)\nPublic key file: %s\n"
               "Build the updater with -DORV_LIST_PUBLIC_KEY=%s\n",
               secretFile.c_str(), publicFile.c_str(), publicKey.c_str());
@@ -53,13 +72,14 @@ int main(int argc, char** argv) {
   std::function<int()> command;
 
   TBuildOptions build;
+  std::string release, out, secretKeyFile;
   std::vector<std::pair<std::string, std::string>> hosts;
   CLI::App* buildCommand = app.add_subcommand(
       "build", "Publish a release folder as a patch tree: packs new and changed files, writes the list last");
-  buildCommand->add_option("RELEASE_DIR", build.release, "The client as players should have it")
+  buildCommand->add_option("RELEASE_DIR", release, "The client as players should have it")
       ->required()
-      ->check(CLI::ExistingDirectory);
-  buildCommand->add_option("OUT_DIR", build.out, "The patch tree, served as the updater's patch URL")->required();
+      ->check(kExistingFolder);
+  buildCommand->add_option("OUT_DIR", out, "The patch tree, served as the updater's patch URL")->required();
   buildCommand->add_option("-c,--critical", build.criticalPatterns,
                            "Paths checked on every pass (files_critical), as patterns like 'system/*'")
       ->allow_extra_args(false);
@@ -71,21 +91,25 @@ int main(int argc, char** argv) {
   buildCommand->add_option("-r,--revision", build.revision,
                            "The list's revision (default: one more than the tree's, or 1)");
   buildCommand->add_flag("--plain-list", build.writePlainList, "Also write the unpacked files.lst");
-  buildCommand->add_option("-k,--sign-key", build.secretKeyFile, "Secret key file from keygen: sign the list")
-      ->check(CLI::ExistingFile);
-  buildCommand->callback([&] { command = [&] { return Build(build, hosts); }; });
+  buildCommand->add_option("-k,--sign-key", secretKeyFile, "Secret key file from keygen: sign the list")
+      ->check(kExistingFile);
+  buildCommand->callback([&] {
+    build.release = Utf8Path(release);
+    build.out = Utf8Path(out);
+    if (!secretKeyFile.empty()) build.secretKeyFile = Utf8Path(secretKeyFile);
+    command = [&] { return Build(build, hosts); };
+  });
 
   std::string checkFolder, publicKey, publicKeyFile;
   CLI::App* checkCommand =
       app.add_subcommand("check", "Read a patch tree as the updater would and report every inconsistency");
   checkCommand->add_option("TREE", checkFolder, "The patch tree: its folder, or its URL on the patch server")
       ->required()
-      ->check(CLI::ExistingDirectory | CLI::Validator([](std::string& text) { return IsUrl(text) ? "" : "not a URL"; },
-                                                         "URL"));
+      ->check(kExistingFolder | CLI::Validator([](std::string& text) { return IsUrl(text) ? "" : "not a URL"; }, "URL"));
   auto* keyOption = checkCommand->add_option("--public-key", publicKey, "Also check the list's signature");
   checkCommand->add_option("--public-key-file", publicKeyFile, "As --public-key, read from keygen's .pub file")
       ->excludes(keyOption)
-      ->check(CLI::ExistingFile);
+      ->check(kExistingFile);
   checkCommand->callback([&] { command = [&] { return Check(checkFolder, publicKey, publicKeyFile); }; });
 
   std::string secretFile, publicFile;
@@ -95,8 +119,12 @@ int main(int argc, char** argv) {
   keygenCommand->callback([&] { command = [&] { return Keygen(secretFile, publicFile); }; });
 
   app.footer("Exit status: 0 on success, 1 when the work failed or the tree has problems, 2 for a usage error.");
+  // UTF-8 on every system, without the program's name, last first.
+  std::vector<std::string> arguments = orv::platform::ProgramArguments(argc, argv);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  std::reverse(arguments.begin(), arguments.end());
   try {
-    app.parse(argc, argv);
+    app.parse(arguments);
   } catch (const CLI::ParseError& error) {
     return app.exit(error) == 0 ? 0 : 2;  // help asked for, or a usage error
   }

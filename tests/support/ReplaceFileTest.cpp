@@ -26,13 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> Names(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(ReplaceFileTest, TwoReplacementsAtOnceEachWriteTheirOwnTemporary) {
   TempDir folder;
   const fs::path file = folder / "settings.conf";
@@ -42,12 +35,12 @@ TEST(ReplaceFileTest, TwoReplacementsAtOnceEachWriteTheirOwnTemporary) {
   first.Write("first\n");
   second.Write("second, longer\n");
   EXPECT_EQ(ReadFileBytes(file), "old\n");
-  EXPECT_EQ(Names(folder.path()).size(), 3u) << "the file and two temporaries";
+  EXPECT_EQ(SortedNames(folder.path()).size(), 3u) << "the file and two temporaries";
   first.Commit();
   EXPECT_EQ(ReadFileBytes(file), "first\n");
   second.Commit();
   EXPECT_EQ(ReadFileBytes(file), "second, longer\n");
-  EXPECT_EQ(Names(folder.path()), std::vector<std::string>{"settings.conf"});
+  EXPECT_EQ(SortedNames(folder.path()), std::vector<std::string>{"settings.conf"});
 }
 
 // Whoever may write the folder can place links at names they expect us to
@@ -70,7 +63,7 @@ TEST(ReplaceFileTest, LinksPlacedAtLikelyTemporaryNamesAreNeverWrittenThrough) {
   EXPECT_EQ(ReadFileBytes(file), "new\n");
   EXPECT_FALSE(fs::is_symlink(file));
   EXPECT_EQ(ReadFileBytes(victim), "victim's own\n");
-  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{".hosts.new", "hosts", "hosts.new", "hosts.tmp", "hosts~"}));
+  EXPECT_EQ(SortedNames(folder.path()), (std::vector<std::string>{".hosts.new", "hosts", "hosts.new", "hosts.tmp", "hosts~"}));
 }
 
 // Processes, mounts and limits of POSIX; tests/support/win/ has what
@@ -101,10 +94,10 @@ TEST(ReplaceFileTest, AbandonedTemporariesAreRemovedLiveOnesAreNot) {
   const std::string abandoned = "settings.conf.0123456789abcdef.new";
   WriteFileBytes(folder / abandoned, "left by a killed pass");
   WriteFileBytes(folder / "settings.conf", "old\n");
-  const std::vector<std::string> before = Names(folder.path());
+  const std::vector<std::string> before = SortedNames(folder.path());
   {
     platform::TFileReplacement replacement(folder / "settings.conf");
-    const std::vector<std::string> now = Names(folder.path());
+    const std::vector<std::string> now = SortedNames(folder.path());
     EXPECT_EQ(std::count(now.begin(), now.end(), abandoned), 0);
     EXPECT_EQ(now.size(), before.size()) << "the live temporary kept, the abandoned one replaced by ours";
     replacement.Write("new\n");
@@ -116,7 +109,7 @@ TEST(ReplaceFileTest, AbandonedTemporariesAreRemovedLiveOnesAreNot) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(ReadFileBytes(folder / "other.conf"), "the other process's\n");
   EXPECT_EQ(ReadFileBytes(folder / "settings.conf"), "new\n");
-  EXPECT_EQ(Names(folder.path()), (std::vector<std::string>{"other.conf", "settings.conf"}));
+  EXPECT_EQ(SortedNames(folder.path()), (std::vector<std::string>{"other.conf", "settings.conf"}));
   for (const int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
 }
 
@@ -187,7 +180,7 @@ TEST_F(PinnedFileTest, IsRewrittenInPlaceWithItsOldTextBesideIt) {
   EXPECT_EQ(ReadFileBytes(mounted), newText);
   EXPECT_EQ(ReadFileBytes(etc / "hosts.previous"), "127.0.0.1 localhost\n");
   EXPECT_EQ(ReadFileBytes(file), "under the mount\n") << "the file under the mount was never replaced";
-  EXPECT_EQ(Names(etc.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
+  EXPECT_EQ(SortedNames(etc.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
 }
 
 // The rewrite stops half-way (a file size limit lets the old, short text
@@ -199,7 +192,7 @@ TEST_F(PinnedFileTest, ARewriteThatFailsHalfWayLeavesTheOldText) {
   EXPECT_NE(failed->find("old text again"), std::string::npos) << *failed;
   EXPECT_EQ(ReadFileBytes(mounted), "127.0.0.1 localhost\n");
   EXPECT_EQ(ReadFileBytes(etc / "hosts.previous"), "127.0.0.1 localhost\n");
-  EXPECT_EQ(Names(etc.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
+  EXPECT_EQ(SortedNames(etc.path()), (std::vector<std::string>{"hosts", "hosts.previous"}));
 }
 #endif
 

@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "support/platform/RelativePath.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
@@ -44,21 +46,6 @@ class TFd {
  private:
   int fd_;
 };
-
-struct TSplitPath {
-  std::string folder;  // "" for the anchored folder itself
-  std::string leaf;
-};
-
-std::vector<std::string> Components(const std::string& relative) {
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = relative.find('/', start);
-    parts.push_back(relative.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
 
 bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
@@ -97,7 +84,7 @@ int OpenFolderByOpenat2(int anchor, const std::string& relative) {
 int OpenFolderByComponents(int anchor, const std::string& relative) {
   TFd current(::fcntl(anchor, F_DUPFD_CLOEXEC, 0));
   if (current.get() < 0) return -1;
-  for (const std::string& part : Components(relative)) {
+  for (const std::string& part : PathComponents(relative)) {
     TFd next(OpenSubfolder(current.get(), part));
     if (next.get() < 0) return -1;
     current = std::move(next);
@@ -122,14 +109,8 @@ struct TAnchoredFolder::TImpl {
     throw EInOutError(DescribeSystemError(what, Describe(relative), error));
   }
 
-  static TSplitPath Split(const std::string& relative) {
-    const std::size_t slash = relative.rfind('/');
-    if (slash == std::string::npos) return {"", relative};
-    return {relative.substr(0, slash), relative.substr(slash + 1)};
-  }
-
   void RequirePlain(const std::string& relative) const {
-    for (const std::string& part : Components(relative)) {
+    for (const std::string& part : PathComponents(relative)) {
       if (!IsPlainName(part)) Fail("Refused the path", relative, EINVAL);
     }
   }
@@ -156,7 +137,7 @@ struct TAnchoredFolder::TImpl {
   // The parent folder's descriptor and the leaf name of a checked path.
   std::pair<TFd, std::string> Parent(const std::string& relative) const {
     RequirePlain(relative);
-    TSplitPath split = Split(relative);
+    TSplitPath split = SplitPath(relative);
     return {OpenFolder(split.folder, relative), std::move(split.leaf)};
   }
 
@@ -210,7 +191,7 @@ std::string TAnchoredFolder::Describe(const std::string& relative) const { retur
 
 TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   TFd parent(impl_->TryOpenFolder(split.folder));
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return TEntryKind::Missing;
@@ -235,7 +216,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relati
 
 std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   TFd parent(impl_->TryOpenFolder(split.folder));
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return nullptr;
@@ -273,7 +254,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relat
 void TAnchoredFolder::MakeFolders(const std::string& relative) const {
   impl_->RequirePlain(relative);
   TFd current(::fcntl(impl_->anchor.get(), F_DUPFD_CLOEXEC, 0));
-  for (const std::string& part : Components(relative)) {
+  for (const std::string& part : PathComponents(relative)) {
     if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
       impl_->Fail("Cannot create the folder", relative, errno);
     TFd next(OpenSubfolder(current.get(), part));
@@ -301,7 +282,7 @@ void TAnchoredFolder::RemoveFile(const std::string& relative) const {
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   TFd parent(impl_->TryOpenFolder(split.folder));
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;

@@ -23,6 +23,8 @@ extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID 
                                                FILE_INFORMATION_CLASS informationClass, BOOLEAN singleEntry,
                                                PUNICODE_STRING fileName, BOOLEAN restartScan);
 
+#include "support/platform/RelativePath.h"
+
 namespace orv::platform {
 
 namespace fs = std::filesystem;
@@ -73,21 +75,6 @@ class THandle {
  private:
   HANDLE handle_;
 };
-
-struct TSplitPath {
-  std::string folder;  // "" for the anchored folder itself
-  std::string leaf;
-};
-
-std::vector<std::string> Components(const std::string& relative) {
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = relative.find('/', start);
-    parts.push_back(relative.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
 
 bool IsDeviceName(std::string name) {
   name = name.substr(0, name.find('.'));
@@ -147,16 +134,19 @@ bool IsFolder(HANDLE handle) {
 
 // The attributes the folder's listing gives name. Wine shows a Linux
 // symbolic link to a folder as a reparse point only there, never on the
-// handle opened through it.
-ULONG ListedAttributes(HANDLE folder, const std::wstring& name) {
+// handle opened through it. The listing is asked through a handle of its
+// own: a handle's first listing fixes the name it looks for.
+ULONG ListedAttributes(HANDLE parent, const std::wstring& name) {
+  const TOpened folder = OpenRelative(parent, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
+  if (!NT_SUCCESS(folder.status)) return 0;
   alignas(8) unsigned char buffer[sizeof(FILE_DIRECTORY_INFORMATION) + 2 * MAX_PATH * sizeof(wchar_t)];
   UNICODE_STRING mask;
   mask.Buffer = const_cast<wchar_t*>(name.c_str());
   mask.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
   mask.MaximumLength = mask.Length;
   IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
-                                               FileDirectoryInformation, TRUE, &mask, TRUE);
+  const NTSTATUS status = NtQueryDirectoryFile(folder.handle.get(), nullptr, nullptr, nullptr, &io, buffer,
+                                               sizeof buffer, FileDirectoryInformation, TRUE, &mask, TRUE);
   if (!NT_SUCCESS(status)) return 0;
   return reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer)->FileAttributes;
 }
@@ -205,14 +195,8 @@ struct TAnchoredFolder::TImpl {
     throw ELinkRefused("a link stands at " + Describe(relative) + " or on the way to it, and links are never followed");
   }
 
-  static TSplitPath Split(const std::string& relative) {
-    const std::size_t slash = relative.rfind('/');
-    if (slash == std::string::npos) return {"", relative};
-    return {relative.substr(0, slash), relative.substr(slash + 1)};
-  }
-
   void RequirePlain(const std::string& relative) const {
-    for (const std::string& part : Components(relative)) {
+    for (const std::string& part : PathComponents(relative)) {
       if (!IsPlainName(part)) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
       if (Widen(part).size() > kLongestName) FailWindows("Refused the path", relative, ERROR_FILENAME_EXCED_RANGE);
     }
@@ -224,7 +208,7 @@ struct TAnchoredFolder::TImpl {
     missing = false;
     THandle current(Duplicate(anchor.get(), relative));
     if (folder.empty()) return current;
-    for (const std::string& part : Components(folder)) {
+    for (const std::string& part : PathComponents(folder)) {
       const std::wstring name = Widen(part);
       TOpened next = OpenRelative(current.get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
                                   create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE);
@@ -336,7 +320,7 @@ std::string TAnchoredFolder::Describe(const std::string& relative) const { retur
 
 TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   bool missing = false;
   const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
   if (missing) return TEntryKind::Missing;
@@ -358,7 +342,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relati
 
 std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   bool missing = false;
   const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
   if (missing) return nullptr;
@@ -378,7 +362,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& rel
 // Windows runs any file as a program: executable needs nothing more.
 std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relative, bool) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   const THandle parent = impl_->RequireFolder(split.folder, relative);
   TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE);
@@ -395,8 +379,8 @@ void TAnchoredFolder::MakeFolders(const std::string& relative) const {
 void TAnchoredFolder::Rename(const std::string& from, const std::string& to) const {
   impl_->RequirePlain(from);
   impl_->RequirePlain(to);
-  const TSplitPath source = TImpl::Split(from);
-  const TSplitPath target = TImpl::Split(to);
+  const TSplitPath source = SplitPath(from);
+  const TSplitPath target = SplitPath(to);
   const THandle fromParent = impl_->RequireFolder(source.folder, from);
   const THandle toParent = impl_->RequireFolder(target.folder, to);
   TOpened file = impl_->OpenLeaf(fromParent.get(), source.leaf, DELETE);
@@ -426,7 +410,7 @@ void TAnchoredFolder::Rename(const std::string& from, const std::string& to) con
 
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   const THandle parent = impl_->RequireFolder(split.folder, relative);
   const std::wstring name = Widen(split.leaf);
   const TOpened file = OpenRelative(parent.get(), name, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
@@ -441,7 +425,7 @@ void TAnchoredFolder::RemoveFile(const std::string& relative) const {
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   bool missing = false;
   const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
   if (missing) return;
@@ -451,7 +435,7 @@ void TAnchoredFolder::RemoveTree(const std::string& relative) const {
 
 bool TAnchoredFolder::IsWritable(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = TImpl::Split(relative);
+  const TSplitPath split = SplitPath(relative);
   const THandle parent = impl_->RequireFolder(split.folder, relative);
   const TOpened file = impl_->OpenLeaf(parent.get(), split.leaf, 0);
   if (!NT_SUCCESS(file.status)) return false;

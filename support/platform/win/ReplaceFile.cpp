@@ -128,7 +128,9 @@ DWORD Overwrite(HANDLE file, std::string_view text) {
 // Other programs that hold the file open without letting it be renamed
 // (a virus scanner on the hosts file, for one) keep any file from taking
 // its place.
-bool Pinned(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+bool Pinned(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
 
 }  // namespace
 
