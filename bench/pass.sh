@@ -51,7 +51,7 @@ row() { awk -v n="$1" -v o="$2" -v p="$3" -v pn="$4" \
 publish() {
   local dir=$1 name=$2 rev=$3 every=${4:-0} pack=${5:-0} out=$work/server/$2
   mkdir -p "$out"
-  (cd "$dir" && find . -type f ! -name '*.bz2' ! -name updater.lock -printf '%P\0' | sort -z |
+  (cd "$dir" && find . -type f ! -name '*.bz2' -printf '%P\0' | sort -z |
      xargs -0 -P2 -n 200 md5sum) | sort -k2 >"$work/$name.sums"
   if [[ $pack == 1 ]]; then
     (cd "$dir" && find . -type f -printf '%P\0' | xargs -0 -P2 -n 50 bzip2 -k -f -6)
@@ -110,7 +110,7 @@ install)
   export -f naive; export work url
   peer=$(best bash -c naive)
   BEFORE=
-  diff -r -q "$work/game" "$work/naive" -x updater.lock && echo "  (both folders identical)"
+  diff -r -q "$work/game" "$work/naive" && echo "  (both folders identical)"
   row "many-file install" "$ours" "$peer" "curl | bunzip2 loop" ;;
 big)
   "$gen" "$work/bigrel" 1 $((500 << 20)) $((500 << 20)) 3

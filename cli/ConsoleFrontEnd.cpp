@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "support/SafeText.h"
+
 namespace orv {
 
 namespace {
@@ -25,7 +27,9 @@ void ConsoleFrontEnd::ShowStatus(const std::string& text) {
   status_ = text;
   if (text.empty()) return;
   ClearBars();
-  std::printf("%s\n", text.c_str());
+  // A line at a time, so a pipe loses nothing when the command is stopped.
+  std::printf("%s\n", EscapedForTerminal(text).c_str());
+  std::fflush(stdout);
   if (text == "Update Failed") failed_ = true;
   DrawBars(true);
 }
@@ -51,15 +55,23 @@ void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(re
 void ConsoleFrontEnd::ShowButtons() {
   ClearBars();
   // The pass ends with an empty status when nothing needed fetching.
-  if (status_.empty() && !failed_) std::printf("Everything is up to date\n");
+  if (status_.empty() && !failed_ && restart_.empty()) std::printf("Everything is up to date\n");
   std::fflush(stdout);
 }
 
 void ConsoleFrontEnd::ReportFailure(const std::string& cause) {
   failed_ = true;
   ClearBars();
-  std::fprintf(stderr, "error: %s\n", cause.c_str());
+  std::fprintf(stderr, "error: %s\n", EscapedForTerminal(cause).c_str());
   DrawBars(true);
+}
+
+void ConsoleFrontEnd::RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) {
+  ClearBars();
+  std::printf("The updater was updated; starting its new version\n");
+  std::fflush(stdout);
+  restart_ = arguments;
+  restartProgram_ = program;
 }
 
 void ConsoleFrontEnd::DrawBars(bool force) {

@@ -24,8 +24,13 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   void HideButtons() override {}
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override;
+  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
 
   bool Failed() const { return failed_; }
+  // The new version to run in this process once the pass has ended; empty
+  // when there is none.
+  const std::string& RestartProgram() const { return restartProgram_; }
+  const std::vector<std::string>& RestartArguments() const { return restart_; }
 
  private:
   void DrawBars(bool force);
@@ -36,6 +41,8 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   bool barsShown_ = false;
   bool failed_ = false;
   std::string status_;
+  std::string restartProgram_;
+  std::vector<std::string> restart_;
   TGaugeModel fileGauge_;
   TGaugeModel totalGauge_;
   std::chrono::steady_clock::time_point lastDraw_{};

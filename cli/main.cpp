@@ -1,7 +1,11 @@
 // update-client: runs one update pass in a game folder from the command line.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -10,9 +14,51 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
+#include "support/RevisionStore.h"
+#include "support/platform/SelfReplace.h"
+#include "support/platform/SettingsStore.h"
 #include "support/platform/UserFolders.h"
 
 namespace {
+
+// Set by Ctrl-C or SIGTERM; the pass polls it and stops cleanly.
+std::atomic<bool> stopRequested{false};
+std::atomic<int> stopSignal{0};
+
+extern "C" void OnStopSignal(int signal) {
+  stopSignal = signal;
+  stopRequested = true;
+}
+
+#ifdef _WIN32
+// Ctrl-C, Ctrl-Break or the console window closing, on a thread of the
+// system's; a second one ends the process at once.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+  if (stopRequested) return FALSE;
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      OnStopSignal(SIGINT);
+      return TRUE;
+    case CTRL_CLOSE_EVENT:
+      OnStopSignal(SIGTERM);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
+#else
+// The handler goes after one use: a second Ctrl-C ends the process at once.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
+}
+#endif
 
 struct Options {
   std::string gameFolder = ".";
@@ -42,27 +88,43 @@ int RunOnePass(const Options& options) {
                  error.message().c_str());
     return 2;
   }
-  orv::RevisionStore revisions(orv::settings::ProductTitle);
+  orv::RevisionStore revisions(orv::settings::ProductTitle, std::filesystem::current_path());
   orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
-  auto pass = std::make_unique<orv::GFilesThread>(frontEnd);
+  orv::HttpClient::Options http;
+  http.cancelled = &stopRequested;
+  auto pass = std::make_unique<orv::GFilesThread>(frontEnd, http);
   pass->PatchUrl = options.patchUrl;
   pass->FullCheck = options.fullCheck;
   pass->BackupSwitch = options.backup ? 1 : 0;
   pass->LastRevision = revisions.Read();
   pass->HostsPath = given.hostsFile;
   pass->ListPublicKey = orv::settings::ListPublicKey;
+  pass->MaxListSize = orv::settings::MaxListSize;
   pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::settings::ProductTitle).string();
   pass->RestartArguments = RestartArguments(given);
   frontEnd.RunPass(std::move(pass));
+  // The shell's way of telling a command ended by a signal.
+  if (stopRequested) return 128 + stopSignal;
+  if (!frontEnd.RestartProgram().empty()) {
+    try {
+      orv::platform::RestartInPlace(frontEnd.RestartProgram(), frontEnd.RestartArguments());
+    } catch (const std::exception& error) {
+      std::fprintf(stderr, "error: %s\n", error.what());
+      return 1;
+    }
+  }
   return frontEnd.Failed() ? 1 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifndef _WIN32
   // A file size limit must show as a failed write, not end the process.
   std::signal(SIGXFSZ, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+  CatchStopSignals();
 
   Options options;
   CLI::App app{"Brings a game client folder up to date with the operator's patch server: downloads the "
@@ -80,11 +142,12 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   app.add_option("--hosts-file", options.hostsFile,
                  "The hosts file to add the list's host mappings to (default: the system's, /etc/hosts)");
-  app.footer("The last applied revision is kept in " +
-             orv::RevisionStore(orv::settings::ProductTitle).Location().string() +
+  app.footer("The last applied revision of each game folder is kept in " +
+             orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
-             "2 for a usage error.");
+             "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "
+             "left behind).");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

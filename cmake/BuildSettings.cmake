@@ -7,6 +7,7 @@ set(ORV_NEWS_URL "http://127.0.0.1:8642/upd/news/index.html" CACHE STRING "News 
 set(ORV_PATCH_URL "http://127.0.0.1:8642/upd/patch/" CACHE STRING "Patch base URL")
 set(ORV_GAME_EXECUTABLE "system\\\\orv.exe" CACHE STRING "Game executable, relative to the game folder")
 set(ORV_BACKUP_SWITCH 0 CACHE STRING "1 = keep a backup copy of every replaced file")
+set(ORV_MAX_LIST_SIZE 67108864 CACHE STRING "Largest packed update list, in bytes, the updater accepts")
 set(ORV_LIST_PUBLIC_KEY "" CACHE STRING
     "Public key (64 hex digits, from patch-tree keygen) the update list must be signed with; empty: lists are not checked")
 string(LENGTH "${ORV_LIST_PUBLIC_KEY}" orv_key_length)

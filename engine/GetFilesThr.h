@@ -2,11 +2,13 @@
 // One update pass: fetch the update list, verify the game folder against it,
 // fetch and unpack what is missing or differs. Runs on its own worker thread
 // and reaches its front end only through handed-off window calls.
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,12 +17,14 @@
 #include "engine/Unpacking.h"
 #include "engine/WindowCalls.h"
 #include "support/Stream.h"
+#include "support/md5.h"
+#include "support/platform/AnchoredFolder.h"
 #include "support/platform/HttpClient.h"
 
 namespace orv {
 
-class TFolderBoundary;
 class TListFile;
+class TWorkFolder;
 
 // A queued file being unpacked, with what its failure report needs.
 struct TQueuedUnpack {
@@ -30,8 +34,13 @@ struct TQueuedUnpack {
 };
 using TUnpackPipeline = std::deque<TQueuedUnpack>;
 
+inline constexpr std::int64_t kDefaultMaxListSize = std::int64_t{64} << 20;
+
 class GFilesThread {
  public:
+  // The pass stops soon after httpOptions.cancelled turns true: what is
+  // under way is abandoned, every file stays old or new, and the pass ends
+  // with the status "Update cancelled".
   explicit GFilesThread(PassFrontEnd& frontEnd, HttpClient::Options httpOptions = {});
   ~GFilesThread();
   GFilesThread(const GFilesThread&) = delete;
@@ -56,6 +65,9 @@ class GFilesThread {
   std::string HostsPath;
   // An unpacked file larger than this is refused as a bzip2 bomb.
   std::int64_t MaxUnpackedSize = kDefaultMaxUnpackedSize;
+  // A packed update list larger than this is refused unread; its unpacked
+  // form may be four times as large.
+  std::int64_t MaxListSize = kDefaultMaxListSize;
   // The operator's public key (hex) the packed list must be signed with;
   // empty: the list is taken as it comes. With a key, a list whose Rev is
   // below LastRevision is refused too, so an old signed list cannot be replayed.
@@ -65,13 +77,15 @@ class GFilesThread {
   // empty: the list is always unpacked.
   std::string ListCacheFolder;
 
-  // Steps of the pass, public so each can be driven on its own.
-  // A body longer than maxBytes (negative: MaxUnpackedSize) is cut off and
-  // discarded, and the download counts as failed.
+  // Steps of the pass. File names are relative to the game folder and
+  // "/"-separated. A body longer than maxBytes is cut off and discarded, and
+  // the download counts as failed.
   bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress,
-                    std::int64_t maxBytes = -1);
-  void ExtractFile(const std::string& packedFileName, const std::string& targetFileName);
-  void UnpackStream(TStream& input, TStream& output);
+                    std::int64_t maxBytes);
+  // Unpacks into a new file and checks that what came out has listedSum.
+  void ExtractFile(const std::string& packedFileName, const std::string& targetFileName,
+                   const std::string& listedSum, bool executable = false);
+  void UnpackStream(TStream& input, TStream& output, const std::string& listedSum = {});
   void CheckList(const std::vector<std::string>& lines);
   void ProcessQueue();
   void CheckSelf(const std::string& entry);
@@ -81,25 +95,35 @@ class GFilesThread {
 
  private:
   void RunPass();
-  bool ObtainList();
+  // The unpacked update list, or nothing when it could not be had.
+  std::optional<std::string> ObtainList();
   void CheckListSignature(const std::string& packedList, const std::string& url);
-  void UnpackList(const std::string& packedList, const std::string& listFile);
-  // ExtractFile without deleting the packed file when it succeeds.
-  void UnpackIntoPlace(const std::string& packedFileName, const std::string& targetFileName);
-  void ApplyList();
+  std::string UnpackList(const std::string& packedList);
+  // Downloads into memory; false when the body did not arrive whole or the
+  // server answered with an error status.
+  bool DownloadToMemory(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes);
+  using TBodySink = std::function<void(const char* data, std::size_t size)>;
+  HttpClient::Outcome Transfer(const std::string& url, const std::function<void()>& onOpened, const TBodySink& sink,
+                               bool reportProgress, std::int64_t maxBytes);
+  std::string DownloadFailure() const;
+  void ApplyList(const TListFile& list);
   void PrepareBackupFolder();
-  void VerifyEntry(const std::string& line, const std::string& path);
   // False when the entry's download failed and the queue stops.
   bool ProcessEntry(const std::string& line, TUnpackPipeline& pipeline, bool& failed);
   // Moves finished unpackings into place, oldest first, until keep remain.
   void FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed);
   void MarkFailed(const std::string& path, const std::string& cause, bool& failed);
-  void BackUp(const std::string& path);
+  void BackUp(const std::string& relative);
+  void InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum);
   void EndWithFailure(const std::string& cause) noexcept;
+  void EndCancelled() noexcept;
+  void ThrowIfCancelled() const;
 
-  // Local file name of a path of the list; refuses one that leads out of
-  // the game folder.
+  // The game-folder path ("/"-separated) of a path of the list; refuses one
+  // that leads out of the game folder by its text, or into the working
+  // folder.
   std::string LocalPath(const std::string& listPath) const;
+  std::optional<TMD5Digest> LocalDigest(const std::string& relative) const;
   std::string PackedUrl(const std::string& listPath) const;
 
   // Window calls, each a blocking hand-off to the front end's thread.
@@ -115,8 +139,13 @@ class GFilesThread {
 
   TWindowCalls calls_;
   HttpClient http_;
+  const std::atomic<bool>* const cancelled_;
   std::string lastDownloadError_;
-  std::unique_ptr<TFolderBoundary> boundary_;  // the game folder, set when the pass starts
+  std::int64_t lastDownloadSize_ = 0;
+  std::unique_ptr<platform::TAnchoredFolder> folder_;  // the game folder, held for the whole pass
+  std::unique_ptr<TWorkFolder> work_;
+  bool entryFailed_ = false;      // a listed file could not be checked or installed
+  bool restartPending_ = false;   // the updater's new version waits to run
 
   std::int32_t ProgressValue = 0;
   std::string StatusText;

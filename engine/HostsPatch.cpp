@@ -1,7 +1,9 @@
 #include "engine/HostsPatch.h"
 
 #include "support/Exception.h"
+#include "support/HostSyntax.h"
 #include "support/Misc.h"
+#include "support/SafeText.h"
 
 namespace orv {
 
@@ -33,15 +35,40 @@ TEntryState Judge(std::vector<std::string>& lines, const std::string& address, c
   return state;
 }
 
+// A mapping line of another reader's hosts file must hold the one address
+// and the one name, and never read as a comment: every entry is checked
+// before any is applied, so a bad list changes nothing.
+void RequireValidEntries(const std::vector<std::string>& entries) {
+  if (entries.size() == 1 && entries.front() == "FAIL")
+    throw Exception("The update list asks for hosts entries (ModHosts is 1) but has no hosts section; "
+                    "the hosts file was left as it was");
+  for (const std::string& entry : entries) {
+    const std::string fault = HostsEntryFault(entry);
+    if (!fault.empty())
+      throw Exception("Refused the update list's hosts section: the entry " + QuotedForMessage(entry) + " " +
+                      fault + "; the hosts file was left as it was");
+  }
+}
+
 }  // namespace
+
+std::string HostsEntryFault(std::string_view entry) {
+  const std::size_t bar = entry.find('|');
+  if (bar == std::string_view::npos || entry.find('|', bar + 1) != std::string_view::npos)
+    return "is not an address and a host name separated by one \"|\"";
+  if (!IsIpAddressLiteral(entry.substr(0, bar))) return "has no IPv4 or IPv6 address before the \"|\"";
+  if (!IsHostName(entry.substr(bar + 1)))
+    return "has no valid host name after the \"|\" (letters, digits, hyphens and dots, at most 253 "
+           "characters)";
+  return "";
+}
 
 std::optional<std::vector<std::string>> PatchHostsLines(std::vector<std::string> lines,
                                                         const std::vector<std::string>& entries) {
+  RequireValidEntries(entries);
   std::vector<std::string> block = {kHostsBlockStart};
   for (const std::string& entry : entries) {
     const TFieldList fields = SplitFields(entry, "|");
-    if (fields.size() < 2)
-      throw Exception("The update list's hosts entry \"" + entry + "\" needs an address and a host name");
     const std::string& host = fields[0];
     const std::string& address = fields[1];
     if (Judge(lines, address, host) != TEntryState::Present) block.push_back(address + "\t" + host);

@@ -25,10 +25,20 @@ bool SeekSection(TTextFileReader& reader, const std::string& name) {
 
 TListFile::TListFile(std::string path) : path_(std::move(path)) {}
 
+TListFile TListFile::FromText(std::string text, std::string name) {
+  TListFile list(std::move(name));
+  list.text_ = std::make_shared<const std::string>(std::move(text));
+  return list;
+}
+
+TTextFileReader TListFile::Open() const {
+  if (text_) return TTextFileReader(*text_, path_);
+  return TTextFileReader(path_);
+}
+
 std::vector<std::string> TListFile::ReadSection(const std::string& name) const {
   std::vector<std::string> result;
-  // Every query reads the file anew from its start.
-  TTextFileReader reader(path_);
+  TTextFileReader reader = Open();
   if (SeekSection(reader, name)) {
     const std::string closeTag = "[/" + name + "]";
     std::string line;
@@ -43,7 +53,7 @@ std::vector<std::string> TListFile::ReadSection(const std::string& name) const {
 }
 
 std::string TListFile::ReadValue(const std::string& section, const std::string& key) const {
-  TTextFileReader reader(path_);
+  TTextFileReader reader = Open();
   if (!SeekSection(reader, section)) return {};
   const std::string closeTag = "[/" + section + "]";
   std::string line;

@@ -5,8 +5,11 @@
 // rows of fields separated by "|". Lines outside sections are ignored,
 // sections do not nest, and of two sections with the same name only the
 // first is ever read.
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/TextFile.h"
 
 namespace orv {
 
@@ -15,6 +18,8 @@ class TListFile {
   // Binds the reader to the list; opens nothing, so a missing file is only
   // noticed by a query.
   explicit TListFile(std::string path);
+  // A reader over a list held in memory; name is for messages.
+  static TListFile FromText(std::string text, std::string name);
 
   // The section's entry lines, trimmed, in file order, without blank lines
   // and without the closing tag; the single element "FAIL" when the section
@@ -29,7 +34,11 @@ class TListFile {
   std::string ReadValue(const std::string& section, const std::string& key) const;
 
  private:
+  // Every query reads the text anew from its start.
+  TTextFileReader Open() const;
+
   std::string path_;
+  std::shared_ptr<const std::string> text_;  // set for a list held in memory
 };
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -34,6 +35,11 @@ class PassFrontEnd {
   // Why the pass failed, in words a player can act on. May come several
   // times in one pass (one per failed file), always before ShowButtons.
   virtual void ReportFailure(const std::string& cause) = 0;
+  // The updater's own file now holds its new version, which should run in
+  // this process once the pass has ended, as program with arguments (argv[0]
+  // first). Comes at most once, before ShowButtons. A front end that cannot
+  // restart leaves it: the new version runs the next time it is started.
+  virtual void RestartUpdater(const std::string& /*program*/, const std::vector<std::string>& /*arguments*/) {}
 };
 
 }  // namespace orv

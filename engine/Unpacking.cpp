@@ -1,14 +1,13 @@
 #include "engine/Unpacking.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <filesystem>
 #include <vector>
 
 #include "support/BZip2.h"
 #include "support/Misc.h"
+#include "support/DigestingStream.h"
 #include "support/ParallelBZip2.h"
+#include "support/SafeText.h"
 
 namespace orv {
 
@@ -51,43 +50,65 @@ void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
   }
 }
 
-std::string PartFileName(const std::string& target) { return target + ".part"; }
-
-void MoveIntoPlace(const std::string& part, const std::string& target) {
-  if (access(target.c_str(), F_OK) == 0 && access(target.c_str(), W_OK) != 0)
-    throw EInOutError(DescribeSystemError("Cannot replace", target, errno));
-  std::error_code error;
-  fs::rename(part, target, error);
-  if (error) throw EInOutError(DescribeSystemError("Cannot replace", target, error.value()));
+void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput, const std::string& listedSum,
+                        const std::function<void(TStream& sender)>& onStep) {
+  TDigestingStream digesting(output);
+  DecompressInto(input, digesting, maxOutput, onStep);
+  const std::string sum = DigestToHex(digesting.Finish());
+  // Letter case aside: an upper-case listed sum names the same bytes.
+  if (!listedSum.empty() && !SameTextIgnoringCase(sum, listedSum))
+    throw EWrongSum("the unpacked file's MD5 sum is " + sum + " where the update list gives " +
+                    QuotedForMessage(listedSum, 64) +
+                    ": the packed file on the server is damaged or not the one the list names, so it was not "
+                    "installed");
 }
 
-TUnpackJob::TUnpackJob(std::string packed, std::string target, std::int64_t maxOutput)
-    : packed_(std::move(packed)), target_(std::move(target)), maxOutput_(maxOutput), thread_([this] { Run(); }) {}
+void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& part, const std::string& target) {
+  const std::size_t slash = target.rfind('/');
+  if (slash != std::string::npos) folder.MakeFolders(target.substr(0, slash));
+  if (folder.KindOf(target) == platform::TEntryKind::File && !folder.IsWritable(target))
+    throw EInOutError(DescribeSystemError("Cannot replace", folder.Describe(target), EACCES));
+  folder.Rename(part, target);
+}
+
+TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum,
+                       std::int64_t maxOutput, const std::atomic<bool>* cancelled)
+    : folder_(folder),
+      files_(std::move(files)),
+      listedSum_(std::move(listedSum)),
+      maxOutput_(maxOutput),
+      cancelled_(cancelled),
+      thread_([this] { Run(); }) {}
 
 TUnpackJob::~TUnpackJob() {
   if (thread_.joinable()) thread_.join();
-  RemoveQuietly(PartFileName(target_));
+  RemoveQuietly(folder_, files_.part);
+  RemoveQuietly(folder_, files_.packed);
 }
 
 void TUnpackJob::Run() noexcept {
   try {
-    TFileStream input(packed_, TFileMode::fmOpenRead);
-    try {
-      TFileStream part(PartFileName(target_), TFileMode::fmCreate);
-      DecompressInto(input, part, maxOutput_,
-                     [this, &input](TStream&) { consumed_.store(input.Position(), std::memory_order_relaxed); });
-      part.Close();
-    } catch (...) {
-      RemoveQuietly(packed_);
-      throw;
-    }
-    RemoveQuietly(packed_);
+    Unpack();
   } catch (...) {
     error_ = std::current_exception();
   }
   std::lock_guard lock(mutex_);
   done_ = true;
   ended_.notify_all();
+}
+
+void TUnpackJob::Unpack() {
+  {
+    const std::unique_ptr<TFileStream> input = folder_.OpenRead(files_.packed);
+    const std::unique_ptr<TFileStream> part = folder_.CreateNew(files_.part);
+    DecompressVerified(*input, *part, maxOutput_, listedSum_, [this, &input](TStream&) {
+      if (cancelled_ && *cancelled_) throw ECancelled();
+      consumed_.store(input->Position(), std::memory_order_relaxed);
+    });
+    part->Close();
+  }
+  // Removed once closed: Windows keeps an open file.
+  RemoveQuietly(folder_, files_.packed);
 }
 
 bool TUnpackJob::WaitFor(std::chrono::milliseconds time) {
@@ -98,7 +119,7 @@ bool TUnpackJob::WaitFor(std::chrono::milliseconds time) {
 void TUnpackJob::Commit() {
   thread_.join();
   if (error_) std::rethrow_exception(error_);
-  MoveIntoPlace(PartFileName(target_), target_);
+  MoveIntoPlace(folder_, files_.part, files_.target);
 }
 
 }  // namespace orv

@@ -1,7 +1,8 @@
 #pragma once
-// Unpacking a downloaded .bz2 file into its target: through a part file
-// beside the target that takes the target's place only when complete, so the
-// old file survives any failure, a killed process included.
+// Unpacking a downloaded .bz2 file into its target: through a part file in
+// the updater's working folder that takes the target's place only when it is
+// complete and has the listed sum, so the old file survives any failure, a
+// killed process included, and no byte the list does not name is installed.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "support/Stream.h"
+#include "support/platform/AnchoredFolder.h"
 
 namespace orv {
 
@@ -25,24 +27,45 @@ inline constexpr std::int64_t kDefaultMaxUnpackedSize = std::int64_t{4} << 30;
 void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
                     const std::function<void(TStream& sender)>& onStep);
 
-// The part file that an unpacking of target writes.
-std::string PartFileName(const std::string& target);
+// The unpacked file's MD5 sum is not the listed one: a damaged or swapped
+// packed file, which is never installed.
+class EWrongSum : public Exception {
+ public:
+  using Exception::Exception;
+};
 
-// Puts a complete part file in the target's place. A read-only target is
-// kept, as the system would keep it on a platform that locks such files.
-void MoveIntoPlace(const std::string& part, const std::string& target);
+// Unpacks input into output and checks, in the same stream, that what came
+// out has the listed MD5 sum (32 lower-case hexadecimal digits); raises
+// EWrongSum naming both sums when it has not. An empty listedSum checks
+// nothing.
+void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput, const std::string& listedSum,
+                        const std::function<void(TStream& sender)>& onStep);
+
+// Puts a complete, verified file of the folder in the target's place, making
+// the target's folders. A read-only target is kept, as the system would keep
+// it on a platform that locks such files; a link at the target or on its way
+// is refused.
+void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& part, const std::string& target);
 
 // One queued file unpacked on a thread of its own while the pass goes on.
+// Every name is relative to the folder.
 class TUnpackJob {
  public:
-  // Starts at once. The packed file is deleted once the job has opened it.
-  TUnpackJob(std::string packed, std::string target, std::int64_t maxOutput);
+  struct TFiles {
+    std::string packed;  // removed once unpacked, and on failure
+    std::string part;    // the unpacking's output until it is moved into place
+    std::string target;
+  };
+
+  // Starts at once. The unpacking stops early when cancelled turns true.
+  TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum, std::int64_t maxOutput,
+             const std::atomic<bool>* cancelled = nullptr);
   // Waits for the thread; a part file not moved into place is removed.
   ~TUnpackJob();
   TUnpackJob(const TUnpackJob&) = delete;
   TUnpackJob& operator=(const TUnpackJob&) = delete;
 
-  const std::string& Target() const { return target_; }
+  const std::string& Target() const { return files_.target; }
   // Waits at most the given time; true once the unpacking has ended.
   bool WaitFor(std::chrono::milliseconds time);
   // Packed bytes consumed so far.
@@ -53,10 +76,13 @@ class TUnpackJob {
 
  private:
   void Run() noexcept;
+  void Unpack();
 
-  const std::string packed_;
-  const std::string target_;
+  const platform::TAnchoredFolder& folder_;
+  const TFiles files_;
+  const std::string listedSum_;
   const std::int64_t maxOutput_;
+  const std::atomic<bool>* const cancelled_;
   std::atomic<std::int64_t> consumed_{0};
   std::mutex mutex_;
   std::condition_variable ended_;

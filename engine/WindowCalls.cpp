@@ -42,6 +42,10 @@ void TWindowCalls::ReportFailure(const std::string& cause) {
   HandOff([&] { frontEnd_.ReportFailure(cause); });
 }
 
+void TWindowCalls::RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) {
+  HandOff([&] { frontEnd_.RestartUpdater(program, arguments); });
+}
+
 void TWindowCalls::Coalesce(PendingPosition& gauge, std::int32_t position) {
   // A return to 0 ends a phase: the phase's last position and the 0 are both
   // shown at once, so a bar is seen full before it empties.

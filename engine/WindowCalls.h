@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/PassFrontEnd.h"
 
@@ -24,6 +25,7 @@ class TWindowCalls {
   void HideButtons();
   void ShowButtons();
   void ReportFailure(const std::string& cause);
+  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments);
 
   // Hands over the positions still held back.
   void Flush();

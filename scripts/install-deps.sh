@@ -12,13 +12,26 @@ packages=(
   clang libclang-rt-14-dev time
 )
 
+# The Windows leg (scripts/test.sh, scripts/run.sh --windows, CI): the
+# MinGW-w64 cross compiler, Wine to run its programs, and what building
+# bzip2 and libsodium from Debian's sources takes (scripts/windows-deps.sh).
+windows=false
+if [ "${1:-}" = --windows ] || [ "${CI:-}" = true ]; then
+  windows=true
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+build_windows_deps() { if $windows; then bash "$(dirname "$0")/windows-deps.sh" >/dev/null; fi; }
+if [ ${#missing[@]} -eq 0 ]; then
+  build_windows_deps
+  exit 0
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null; then sudo=sudo; else
@@ -33,6 +46,14 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq >/dev/null
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-# The distribution's nginx service is not used; tests start their own.
-if command -v systemctl >/dev/null; then $sudo systemctl disable --now nginx >/dev/null 2>&1 || true; fi
-pkill -x nginx 2>/dev/null || true
+# The tests start nginx servers of their own: the distribution's service,
+# which the package has just started, is stopped through the service manager.
+# Any other nginx, and a service that was installed before, is left alone.
+if [[ " ${missing[*]} " == *" nginx-light "* ]]; then
+  if [ -d /run/systemd/system ]; then
+    $sudo systemctl disable --now nginx >/dev/null 2>&1 || true
+  elif command -v service >/dev/null; then
+    $sudo service nginx stop >/dev/null 2>&1 || true
+  fi
+fi
+build_windows_deps

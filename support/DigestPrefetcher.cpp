@@ -1,11 +1,12 @@
 #include "support/DigestPrefetcher.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orv {
 
-TDigestPrefetcher::TDigestPrefetcher(std::size_t count, PathOf pathOf)
-    : count_(count), pathOf_(std::move(pathOf)), slots_(kWindow) {
+TDigestPrefetcher::TDigestPrefetcher(std::size_t count, DigestOf digestOf)
+    : count_(count), digestOf_(std::move(digestOf)), slots_(kWindow) {
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
   for (unsigned i = 0; i < std::min<std::size_t>(threads, count); ++i) helpers_.emplace_back([this] { Work(); });
 }
@@ -29,10 +30,13 @@ std::optional<TMD5Digest> TDigestPrefetcher::Take(std::size_t i) {
     readerSleeping_ = false;
   }
   std::optional<TMD5Digest> digest = slot.digest;
+  const std::exception_ptr error = std::exchange(slot.error, nullptr);
   slot.ready = false;
   consumed_ = i + 1;
   // Helpers sleep only when the window is full; one freed slot frees one.
   if (helpersSleeping_ > 0) helperWake_.notify_one();
+  lock.unlock();
+  if (error) std::rethrow_exception(error);
   return digest;
 }
 
@@ -47,9 +51,14 @@ void TDigestPrefetcher::Work() {
     if (stopping_ || next_ >= count_) return;
     const std::size_t i = next_++;
     lock.unlock();
-    std::optional<TMD5Digest> digest = DigestOf(pathOf_(i));
+    Slot result{true, std::nullopt, nullptr};
+    try {
+      result.digest = digestOf_(i);
+    } catch (...) {
+      result.error = std::current_exception();
+    }
     lock.lock();
-    slots_[i % kWindow] = {true, digest};
+    slots_[i % kWindow] = std::move(result);
     if (readerSleeping_ && AwaitedBatchReady()) readerWake_.notify_one();
   }
 }
@@ -60,12 +69,6 @@ bool TDigestPrefetcher::AwaitedBatchReady() const {
     if (!slots_[j % kWindow].ready) return false;
   }
   return true;
-}
-
-std::optional<TMD5Digest> TDigestPrefetcher::DigestOf(const std::optional<std::filesystem::path>& path) {
-  std::error_code error;
-  if (!path || !std::filesystem::is_regular_file(*path, error)) return std::nullopt;
-  return FileDigest(*path);
 }
 
 }  // namespace orv

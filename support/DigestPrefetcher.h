@@ -4,7 +4,7 @@
 // flat however long the list is.
 #include <condition_variable>
 #include <cstddef>
-#include <filesystem>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,23 +17,25 @@ namespace orv {
 
 class TDigestPrefetcher {
  public:
-  // pathOf(i) names the i-th file, or nothing when the entry names none; it
-  // runs on the helper threads, so it must be safe to call from several.
-  using PathOf = std::function<std::optional<std::filesystem::path>(std::size_t)>;
+  // digestOf(i) gives the i-th file's digest, nothing when the entry has no
+  // file, or raises; it runs on the helper threads, so it must be safe to
+  // call from several.
+  using DigestOf = std::function<std::optional<TMD5Digest>(std::size_t)>;
 
-  TDigestPrefetcher(std::size_t count, PathOf pathOf);
+  TDigestPrefetcher(std::size_t count, DigestOf digestOf);
   ~TDigestPrefetcher();
   TDigestPrefetcher(const TDigestPrefetcher&) = delete;
   TDigestPrefetcher& operator=(const TDigestPrefetcher&) = delete;
 
-  // The i-th file's digest, nothing when it is not a regular file. Entries
-  // are taken in increasing order, each once.
+  // What digestOf(i) gave, or raises again what it raised. Entries are
+  // taken in increasing order, each once.
   std::optional<TMD5Digest> Take(std::size_t i);
 
  private:
   struct Slot {
     bool ready = false;
     std::optional<TMD5Digest> digest;
+    std::exception_ptr error;
   };
   static constexpr std::size_t kWindow = 256;
   // A sleeping reader is woken once this many entries from the one it
@@ -42,10 +44,9 @@ class TDigestPrefetcher {
 
   void Work();
   bool AwaitedBatchReady() const;
-  static std::optional<TMD5Digest> DigestOf(const std::optional<std::filesystem::path>& path);
 
   const std::size_t count_;
-  const PathOf pathOf_;
+  const DigestOf digestOf_;
   std::mutex mutex_;
   std::condition_variable readerWake_;
   std::condition_variable helperWake_;

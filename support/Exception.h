@@ -17,6 +17,12 @@ class EInOutError : public Exception {
   using Exception::Exception;
 };
 
+// The player or the system asked the work to stop; not a failure.
+class ECancelled : public Exception {
+ public:
+  ECancelled() : Exception("Update cancelled") {}
+};
+
 // Builds "<what> "<path>": <strerror(errnum)>".
 std::string DescribeSystemError(const std::string& what, const std::string& path, int errnum);
 

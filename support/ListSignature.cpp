@@ -68,13 +68,20 @@ std::string SignList(std::string_view bytes, std::string_view secretKeyHex) {
 
 void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
                          std::string_view publicKeyHex) {
+  const Bytes signature = ReadWholeFile(signatureFile);
+  const Bytes message = ReadWholeFile(file);
+  VerifyListBytes({reinterpret_cast<const char*>(message.data()), message.size()},
+                  {reinterpret_cast<const char*>(signature.data()), signature.size()}, publicKeyHex);
+}
+
+void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex) {
   StartSodium();
   const Bytes publicKey = DecodeKey(publicKeyHex, crypto_sign_PUBLICKEYBYTES, "The update list's public key");
-  const Bytes signature = ReadWholeFile(signatureFile);
   if (signature.size() != crypto_sign_BYTES)
     throw EListSignatureError("it is not signed: its signature file is missing or holds no signature");
-  const Bytes message = ReadWholeFile(file);
-  if (crypto_sign_verify_detached(signature.data(), message.data(), message.size(), publicKey.data()) != 0)
+  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                  reinterpret_cast<const unsigned char*>(list.data()), list.size(),
+                                  publicKey.data()) != 0)
     throw EListSignatureError(
         "its signature does not match: the list was changed on its way or not signed with this game's key");
 }

@@ -41,5 +41,7 @@ std::string SignList(std::string_view bytes, std::string_view secretKeyHex);
 // signed: ..."), and EInOutError when a file cannot be read.
 void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
                          std::string_view publicKeyHex);
+// The same for a list and a signature held in memory.
+void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex);
 
 }  // namespace orv

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <limits>
 #include <system_error>
 
 #include "support/Exception.h"
 #include "support/TextFile.h"
+#include "support/platform/AnchoredFolder.h"
 #include "support/platform/Process.h"
 
 namespace orv {
@@ -94,9 +96,21 @@ std::string ReplaceText(std::string_view text, std::string_view oldText, std::st
   return result;
 }
 
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
 void RemoveQuietly(const fs::path& file) noexcept {
   std::error_code ignored;
   fs::remove(file, ignored);
+}
+
+void RemoveQuietly(const platform::TAnchoredFolder& folder, const std::string& relative) noexcept {
+  try {
+    folder.RemoveFile(relative);
+  } catch (const std::exception&) {
+  }
 }
 
 void RemoveDirTree(const fs::path& folder) noexcept {
@@ -131,23 +145,25 @@ void StartProgram(const std::string& path) {
   platform::SpawnDetached(file.string(), {program});
 }
 
+std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists) {
+  std::vector<std::string> lines = {"@echo off", "taskkill /IM " + name + " /F", "ping 127.0.0.1 -n 3 > nul"};
+  if (newVersionExists) {
+    lines.push_back("del \"" + folder + "\\files.lst\"");
+    lines.push_back("del \"" + folder + "\\" + name + "\"");
+    lines.push_back("rename " + name + ".New " + name);
+  }
+  lines.push_back("start " + name);
+  lines.push_back("del \"Update.bat\"");
+  return lines;
+}
+
 void WriteUpdateBatch(const std::string& name) {
   std::error_code ec;
   const fs::path folder = fs::current_path(ec);
   if (ec) throw EInOutError("Cannot read the current folder: " + ec.message());
-  const std::string d = folder.string();
-
   TTextFileWriter script(folder / "Update.bat");
-  script.WriteLine("@echo off");
-  script.WriteLine("taskkill /IM " + name + " /F");
-  script.WriteLine("ping 127.0.0.1 -n 3 > nul");
-  if (fs::exists(folder / (name + ".New"), ec)) {
-    script.WriteLine("del \"" + d + "\\files.lst\"");
-    script.WriteLine("del \"" + d + "\\" + name + "\"");
-    script.WriteLine("rename " + name + ".New " + name);
-  }
-  script.WriteLine("start " + name);
-  script.WriteLine("del \"Update.bat\"");
+  for (const std::string& line : UpdateBatchLines(name, folder.string(), fs::exists(folder / (name + ".New"), ec)))
+    script.WriteLine(line);
   script.Close();
 }
 

@@ -10,6 +10,10 @@
 
 namespace orv {
 
+namespace platform {
+class TAnchoredFolder;
+}
+
 // The fields of one line, counted from its right-hand end: index 0 is the
 // rightmost field.
 using TFieldList = std::vector<std::string>;
@@ -31,6 +35,9 @@ int FindText(int start, std::string_view text, std::string_view pattern);
 // inserted text is not searched again. An empty oldText occurs nowhere.
 std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText);
 
+// Whether the texts are equal when ASCII letter case is set aside.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+
 // Deletes the folder with everything in it, for good and without questions.
 // Does nothing when the path names no folder (missing, or a plain file).
 // Symbolic links are removed themselves and never followed, also when the
@@ -40,6 +47,8 @@ void RemoveDirTree(const std::filesystem::path& folder) noexcept;
 
 // Deletes one file if it is there; what cannot be deleted stays, unreported.
 void RemoveQuietly(const std::filesystem::path& file) noexcept;
+// The same for a file below a held folder, reached without following links.
+void RemoveQuietly(const platform::TAnchoredFolder& folder, const std::string& relative) noexcept;
 
 // Makes the path's folder part (everything up to and including the last
 // "\", "/" or ":") the process's current directory and starts the program
@@ -53,13 +62,18 @@ void RemoveQuietly(const std::filesystem::path& file) noexcept;
 // current directory stays changed.
 void StartProgram(const std::string& path);
 
-// Writes the self-update script Update.bat into the current directory D,
-// replacing any file of that name, every line ending in CR LF:
+// The lines of the self-update script Update.bat for the updater's file
+// name in folder (as the system spells it, without a trailing separator):
 //   @echo off / taskkill /IM <name> /F / ping 127.0.0.1 -n 3 > nul /
-//   [del "D\files.lst" / del "D\<name>" / rename <name>.New <name>] /
+//   [del "folder\files.lst" / del "folder\<name>" / rename <name>.New <name>] /
 //   start <name> / del "Update.bat"
-// The bracketed lines only when D/<name>.New exists. Raises EInOutError
-// when the script cannot be created or written.
+// The bracketed lines only when newVersionExists.
+std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists);
+
+// Writes Update.bat into the current directory D, replacing any file of that
+// name, every line ending in CR LF, with the bracketed lines when
+// D/<name>.New exists. Raises EInOutError when the script cannot be created
+// or written.
 void WriteUpdateBatch(const std::string& name);
 
 }  // namespace orv

@@ -1,18 +1,34 @@
 #pragma once
 // The last applied revision of the update list, kept per user under the
-// product title, group "Updater", value "Revision"; -1 when none is stored.
+// product title, group "Updater", one value per game folder; -1 when none
+// is stored for the folder. A player may keep two clients (a live and a
+// test server): each folder is checked against its own revision.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "support/platform/SettingsStore.h"
 
 namespace orv {
 
+// The value that one revision for every folder was kept in before: the
+// launcher window's folder takes it over (ui/RevisionSettings.h).
+inline constexpr const char* kSharedRevisionKey = "Revision";
+
+// The name of the game folder's value in the group "Updater": "Revision."
+// and the folder's canonical absolute path, every byte but letters, digits,
+// "-" and "." written as "_" and two hex digits ("/home/p/Live Game" gives
+// "Revision._2Fhome_2Fp_2FLive_20Game"). No settings store reads such a
+// name as a group, an escape or a line of its own.
+std::string RevisionKey(const std::filesystem::path& gameFolder);
+
 class RevisionStore {
  public:
-  explicit RevisionStore(const std::string& productTitle) : store_(productTitle) {}
+  RevisionStore(const std::string& productTitle, const std::filesystem::path& gameFolder)
+      : store_(productTitle), key_(RevisionKey(gameFolder)) {}
 
-  // -1 when nothing is stored or the stored text is not a whole number.
+  // -1 when nothing is stored for the folder or the stored text is not a
+  // whole number.
   std::int32_t Read() const;
   void Write(std::int32_t revision);
 
@@ -20,6 +36,7 @@ class RevisionStore {
 
  private:
   SettingsStore store_;
+  std::string key_;
 };
 
 }  // namespace orv

@@ -1,15 +1,15 @@
 #include "support/Stream.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
-// Windows: the C runtime's descriptor layer. Not built on the Linux machines;
-// kept so the port is a compile away rather than a rewrite.
+// Windows: the C runtime's descriptor layer over a handle of our own.
 #include <fcntl.h>
 #include <io.h>
-#include <share.h>
-#include <sys/stat.h>
+#include <windows.h>
 #else
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,19 +25,48 @@ namespace {
 // platform. Each answers like its POSIX namesake: -1 and errno on failure.
 #ifdef _WIN32
 
-int OsOpen(const std::filesystem::path& path, TFileMode mode) {
-  int fd = -1;
-  errno_t err;
-  if (mode == TFileMode::fmCreate) {
-    err = _wsopen_s(&fd, path.c_str(), _O_RDWR | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
-                    _SH_DENYWR, _S_IREAD | _S_IWRITE);
-  } else {
-    // Others may read the file but not write it while it is open here.
-    err = _wsopen_s(&fd, path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT, _SH_DENYWR, 0);
+// The C library's number for the reasons an open fails most often.
+int ErrnoOf(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return EACCES;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_WRITE_PROTECT:
+      return EROFS;
+    default:
+      return EIO;
   }
-  if (err != 0) {
-    errno = err;
+}
+
+// Others may read the file but not write it while it is open here. They
+// may delete it, as on POSIX: the name goes at once or when the last handle
+// closes, so a file deleted while its stream is still open does not stay.
+int OsOpen(const std::filesystem::path& path, TFileMode mode) {
+  const bool create = mode == TFileMode::fmCreate;
+  const HANDLE file = CreateFileW(path.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    errno = folder ? EISDIR : ErrnoOf(error);
     return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), (create ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) {
+    CloseHandle(file);
+    errno = EMFILE;
   }
   return fd;
 }
@@ -57,32 +86,22 @@ int OsTruncate(int fd, std::int64_t size) {
   return 0;
 }
 int OsClose(int fd) { return _close(fd); }
+// The handle was opened with its sharing rule already.
+int OsShareForReading(int fd) { return fd; }
 
 #else
 
-int OsOpen(const std::filesystem::path& path, TFileMode mode) {
-  if (mode == TFileMode::fmCreate) {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
-  }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+// Others may read but not write: a shared advisory lock keeps out every
+// writer that asks for an exclusive one, and opening fails while such a
+// writer holds the file. Advisory locks bind only those who ask; a file
+// system without lock support (ENOLCK, EINVAL) just goes unguarded.
+int OsShareForReading(int fd) {
   struct stat st;
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
     errno = EISDIR;
     return -1;
   }
-  // Others may read but not write: a shared advisory lock keeps out every
-  // writer that asks for an exclusive one, and opening fails while such a
-  // writer holds the file. Advisory locks bind only those who ask; a file
-  // system without lock support (ENOLCK, EINVAL) just goes unguarded.
   int rc;
   do {
     rc = ::flock(fd, LOCK_SH | LOCK_NB);
@@ -93,6 +112,16 @@ int OsOpen(const std::filesystem::path& path, TFileMode mode) {
     return -1;
   }
   return fd;
+}
+
+int OsOpen(const std::filesystem::path& path, TFileMode mode) {
+  const int flags = mode == TFileMode::fmCreate ? O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0644);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0 || mode == TFileMode::fmCreate) return fd;
+  return OsShareForReading(fd);
 }
 long long OsRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
 long long OsWrite(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
@@ -135,6 +164,34 @@ void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
 }
 
+// ---------------------------------------------------------- TMemoryStream
+
+std::int32_t TMemoryStream::Read(void* buffer, std::int32_t count) {
+  if (count <= 0 || position_ >= bytes_.size()) return 0;
+  const std::size_t n = std::min(static_cast<std::size_t>(count), bytes_.size() - position_);
+  std::memcpy(buffer, bytes_.data() + position_, n);
+  position_ += n;
+  return static_cast<std::int32_t>(n);
+}
+
+std::int32_t TMemoryStream::Write(const void* buffer, std::int32_t count) {
+  if (count <= 0) return 0;
+  const auto n = static_cast<std::size_t>(count);
+  if (position_ + n > bytes_.size()) bytes_.resize(position_ + n);
+  std::memcpy(bytes_.data() + position_, buffer, n);
+  position_ += n;
+  return count;
+}
+
+std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
+  const std::int64_t base = origin == TSeekOrigin::soBeginning ? 0
+                            : origin == TSeekOrigin::soCurrent ? static_cast<std::int64_t>(position_)
+                                                               : static_cast<std::int64_t>(bytes_.size());
+  if (base + offset < 0) throw EInOutError("Cannot seek before the start of a memory stream");
+  position_ = static_cast<std::size_t>(base + offset);
+  return base + offset;
+}
+
 // ------------------------------------------------------------ TFileStream
 
 TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : path_(path) {
@@ -143,6 +200,14 @@ TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : pa
     const int err = errno;
     throw EInOutError(DescribeSystemError(
         mode == TFileMode::fmCreate ? "Cannot create file" : "Cannot open file", path_.string(), err));
+  }
+}
+
+TFileStream::TFileStream(int descriptor, const std::filesystem::path& name, TFileMode mode) : path_(name) {
+  fd_ = mode == TFileMode::fmOpenRead && descriptor >= 0 ? OsShareForReading(descriptor) : descriptor;
+  if (fd_ < 0) {
+    const int err = errno;
+    throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), err));
   }
 }
 

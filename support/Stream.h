@@ -3,6 +3,8 @@
 // loop are written against.
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <utility>
 
 #include "support/Exception.h"
 
@@ -46,6 +48,26 @@ class TStream {
   void WriteBuffer(const void* buffer, std::int32_t count);  // EWriteError "Stream write error"
 };
 
+// A stream over bytes held in memory: reads from its position, writes over
+// and beyond it.
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  std::int32_t Read(void* buffer, std::int32_t count) override;
+  std::int32_t Write(const void* buffer, std::int32_t count) override;
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
+  using TStream::Seek;
+
+  const std::string& Bytes() const { return bytes_; }
+  std::string TakeBytes() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
 enum class TFileMode {
   fmOpenRead,   // existing file, read only; others may read but not write
   fmCreate,     // created anew (truncated), read and write
@@ -56,6 +78,10 @@ enum class TFileMode {
 class TFileStream : public TStream {
  public:
   TFileStream(const std::filesystem::path& path, TFileMode mode);
+  // Takes over a descriptor the caller has just opened in the given mode
+  // (the platform's C runtime descriptor); name is for messages. Applies the
+  // same sharing rule as opening by path, and raises the same way.
+  TFileStream(int descriptor, const std::filesystem::path& name, TFileMode mode);
   ~TFileStream() override;
 
   std::int32_t Read(void* buffer, std::int32_t count) override;
@@ -66,6 +92,8 @@ class TFileStream : public TStream {
   void SetSize(std::int64_t newSize) override;
 
   const std::filesystem::path& FileName() const { return path_; }
+  // The open descriptor, for layers that map or inspect the file.
+  int Descriptor() const { return fd_; }
   // Flushes and closes now, raising on failure, so a caller can tell that
   // every byte reached the file before it renames it into place.
   void Close();

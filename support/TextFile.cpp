@@ -13,6 +13,16 @@ constexpr char kEndOfText = '\x1A';
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
+// By the path's own characters: the narrow name would pass through the
+// system's ANSI code page on Windows.
+std::FILE* Open(const std::filesystem::path& path, bool write) {
+#ifdef _WIN32
+  return _wfopen(path.c_str(), write ? L"wb" : L"rb");
+#else
+  return std::fopen(path.c_str(), write ? "wb" : "rb");
+#endif
+}
+
 }  // namespace
 
 std::string_view TrimLine(std::string_view line) {
@@ -25,14 +35,26 @@ std::string_view TrimLine(std::string_view line) {
 
 TTextFileReader::TTextFileReader(const std::filesystem::path& path)
     : path_(path), buffer_(kReadBufferSize) {
-  file_ = std::fopen(path_.string().c_str(), "rb");
+  file_ = Open(path_, false);
   if (!file_) throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), errno));
 }
 
-TTextFileReader::~TTextFileReader() { std::fclose(file_); }
+TTextFileReader::TTextFileReader(std::string_view text, const std::filesystem::path& name)
+    : path_(name), memory_(text) {}
+
+TTextFileReader::~TTextFileReader() {
+  if (file_) std::fclose(file_);
+}
 
 bool TTextFileReader::Fill() {
   pos_ = 0;
+  if (!file_) {
+    data_ = memory_.data();
+    end_ = memory_.size();
+    memory_ = {};
+    return end_ != 0;
+  }
+  data_ = buffer_.data();
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   if (end_ == 0 && std::ferror(file_)) {
     const int errnum = errno;
@@ -52,13 +74,13 @@ bool TTextFileReader::ReadLine(std::string& line) {
       ended_ = true;
       break;
     }
-    const char* const begin = buffer_.data() + pos_;
-    const char* const stop = buffer_.data() + end_;
+    const char* const begin = data_ + pos_;
+    const char* const stop = data_ + end_;
     const char* p = begin;
     while (p != stop && *p != '\n' && *p != '\r' && *p != kEndOfText) ++p;
     line.append(begin, p);
     started = started || p != begin;
-    pos_ = static_cast<std::size_t>(p - buffer_.data());
+    pos_ = static_cast<std::size_t>(p - data_);
     if (p == stop) continue;
     ++pos_;
     if (*p == '\n') return true;
@@ -72,7 +94,7 @@ bool TTextFileReader::ReadLine(std::string& line) {
 }
 
 TTextFileWriter::TTextFileWriter(const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path_.string().c_str(), "wb");
+  file_ = Open(path_, true);
   if (!file_) throw EInOutError(DescribeSystemError("Cannot create file", path_.string(), errno));
 }
 

@@ -23,6 +23,9 @@ class TTextFileReader {
  public:
   // Opens the file; raises EInOutError "Cannot open file "<path>": <reason>".
   explicit TTextFileReader(const std::filesystem::path& path);
+  // Reads text held in memory, which must outlive the reader; name is for
+  // messages.
+  TTextFileReader(std::string_view text, const std::filesystem::path& name);
   ~TTextFileReader();
   TTextFileReader(const TTextFileReader&) = delete;
   TTextFileReader& operator=(const TTextFileReader&) = delete;
@@ -39,8 +42,10 @@ class TTextFileReader {
   std::filesystem::path path_;
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
-  std::size_t pos_ = 0;   // next unread byte in buffer_
-  std::size_t end_ = 0;   // bytes held in buffer_
+  std::string_view memory_;     // the text of a reader over memory, until it is handed out
+  const char* data_ = nullptr;  // the bytes at hand: buffer_'s, or the memory text
+  std::size_t pos_ = 0;   // next unread byte at data_
+  std::size_t end_ = 0;   // bytes held at data_
   bool ended_ = false;    // end of the file or a Ctrl-Z was reached
 };
 

@@ -6,6 +6,9 @@
 // and half of another; it is written whole or not at all.
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -16,13 +19,13 @@ class TUnpackCache {
 
   explicit TUnpackCache(std::filesystem::path cacheFile);
 
-  // Writes the remembered unpacked form of packed to target (replacing it
-  // whole) when the cache holds exactly packed's bytes and its unpacked
-  // bytes still match their digest; false, with target untouched, otherwise.
-  bool Restore(const std::filesystem::path& packed, const std::filesystem::path& target) const noexcept;
+  // The remembered unpacked form of packed, when the cache holds exactly
+  // these packed bytes and its unpacked bytes still match their digest;
+  // nothing otherwise.
+  std::optional<std::string> Restore(std::string_view packed) const noexcept;
   // Remembers unpacked as the unpacked form of packed. Being only a cache,
   // it fails silently.
-  void Store(const std::filesystem::path& packed, const std::filesystem::path& unpacked) const noexcept;
+  void Store(std::string_view packed, std::string_view unpacked) const noexcept;
 
  private:
   std::filesystem::path cacheFile_;

@@ -14,6 +14,8 @@
 // memcpy loads, which compile to plain unaligned 32-bit loads.
 #include "support/md5.h"
 
+#include "support/Stream.h"
+
 #include <bit>
 #include <cstring>
 
@@ -221,6 +223,13 @@ TMD5Digest FileDigest(const std::filesystem::path& path) noexcept {
   TMD5Context context;
   const platform::TMappedFile file(path);
   if (file.IsMapped()) context.Update(file.Data(), file.Size());
+  return context.Finish();
+}
+
+TMD5Digest FileDigest(const TFileStream& file) noexcept {
+  TMD5Context context;
+  const platform::TMappedFile view(file.Descriptor());
+  if (view.IsMapped()) context.Update(view.Data(), view.Size());
   return context.Finish();
 }
 

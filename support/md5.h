@@ -11,6 +11,8 @@
 
 namespace orv {
 
+class TFileStream;
+
 // The 16 digest bytes in RFC 1321 order (the first state word's low byte first).
 using TMD5Digest = std::array<std::uint8_t, 16>;
 
@@ -21,6 +23,9 @@ using TMD5Digest = std::array<std::uint8_t, 16>;
 // full; a file that grows while it is hashed is read no further than its
 // length when it was mapped.
 TMD5Digest FileDigest(const std::filesystem::path& path) noexcept;
+
+// The same for a file the caller holds open, from its start.
+TMD5Digest FileDigest(const TFileStream& file) noexcept;
 
 // The 32-character text form: two digits per byte, byte 0 first, high half
 // first, digits "0123456789abcdef".

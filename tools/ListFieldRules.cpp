@@ -1,7 +1,12 @@
 #include "tools/ListFieldRules.h"
 
+#include "engine/WorkFolder.h"
+
 #include <algorithm>
 #include <string_view>
+
+#include "engine/HostsPatch.h"
+#include "support/SafeText.h"
 
 namespace orv::tools {
 
@@ -21,6 +26,10 @@ std::string NameFault(std::string_view name) {
 }  // namespace
 
 void RequireListablePath(const std::string& path) {
+  if (TWorkFolder::Holds(path))
+    throw ETreeError("Refused \"" + path + "\": the updater keeps its working files under \"" +
+                     std::string(TWorkFolder::kName) +
+                     "\" in the game folder and empties it on every pass; rename it in the release folder");
   for (std::size_t start = 0;;) {
     const std::size_t end = path.find('/', start);
     const std::string fault = NameFault(std::string_view(path).substr(start, end - start));
@@ -39,11 +48,12 @@ void RequireBareSelfName(const std::string& name) {
                      "; give the bare name of a file at the top of the release folder");
 }
 
-void RequireHostField(const std::string& field) {
-  if (field.empty() || field.find('|') != std::string::npos ||
-      std::any_of(field.begin(), field.end(), IsBlankOrControl))
-    throw ETreeError("Refused the hosts entry value \"" + field +
-                     "\": it must be non-empty, without \"|\", blanks or control characters");
+void RequireHostsEntry(const std::string& address, const std::string& name) {
+  const std::string entry = address + "|" + name;
+  const std::string fault = HostsEntryFault(entry);
+  if (!fault.empty())
+    throw ETreeError("Refused the hosts entry " + QuotedForMessage(entry) + ": it " + fault +
+                     ", so the updater would refuse the list");
 }
 
 }  // namespace orv::tools

@@ -18,15 +18,16 @@ class ETreeError : public Exception {
 // a folder step or name that is empty, "." or "..", or holds "|", a blank or
 // a control byte (the list trims them or splits at them), "\" (a folder
 // separator to the updater), ":" (a drive or stream to the updater) or
-// "#", "?", "%" (they change the URL the updater builds from the path).
+// "#", "?", "%" (they change the URL the updater builds from the path), and
+// a path in the updater's working folder (emptied on every pass).
 void RequireListablePath(const std::string& path);
 
 // The updater's own file: a bare name in the game folder, as the restart
 // script names it.
 void RequireBareSelfName(const std::string& name);
 
-// A hosts entry's address or host name: non-empty, without "|", blanks or
-// control bytes.
-void RequireHostField(const std::string& field);
+// A hosts entry the updater takes: an IPv4 or IPv6 address and a DNS host
+// name (engine/HostsPatch.h).
+void RequireHostsEntry(const std::string& address, const std::string& name);
 
 }  // namespace orv::tools

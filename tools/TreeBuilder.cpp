@@ -171,10 +171,7 @@ void Publish(const TBuildOptions& options, const TUpdateList& list, const std::s
 }  // namespace
 
 TBuildReport BuildTree(const TBuildOptions& options) {
-  for (const THostEntry& host : options.hosts) {
-    RequireHostField(host.address);
-    RequireHostField(host.name);
-  }
+  for (const THostEntry& host : options.hosts) RequireHostsEntry(host.address, host.name);
   const std::vector<std::string> files = ReleaseFiles(options);
   RequireSeparateFolders(options.release, options.out);
   // Read before the long packing, so a wrong key file stops the build at once.

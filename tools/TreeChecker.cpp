@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 
+#include "engine/HostsPatch.h"
 #include "support/ListSignature.h"
 #include "support/Misc.h"
 #include "support/TextFile.h"
@@ -48,7 +49,8 @@ class TTreeCheck {
     }
     if (ParseWholeNumber(list_.ReadValue("settings", "ModHosts")) != 1) return;
     for (const std::string& line : list_.ReadSection("hosts")) {
-      if (SplitFields(line, "|").size() < 2) Problem(line, "is not a hosts entry address|name");
+      const std::string fault = HostsEntryFault(line);
+      if (!fault.empty()) Problem(line, "the hosts entry " + fault);
     }
   }
 

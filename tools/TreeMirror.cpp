@@ -1,11 +1,11 @@
 #include "tools/TreeMirror.h"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "ListFieldRules.h"
 #include "UnpackedList.h"
 #include "support/Misc.h"
+#include "support/TempFolder.h"
 #include "support/platform/HttpClient.h"
 
 namespace orv::tools {
@@ -46,9 +46,7 @@ void Mirror(std::string baseUrl, const fs::path& folder);
 bool IsUrl(const std::string& text) { return text.rfind("http://", 0) == 0 || text.rfind("https://", 0) == 0; }
 
 TMirroredTree::TMirroredTree(std::string baseUrl) {
-  std::string pattern = (fs::temp_directory_path() / "patch-tree-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw Exception("Cannot make a temporary folder to fetch the tree into");
-  folder_ = pattern;
+  folder_ = MakeTempFolder("patch-tree-");
   try {
     Mirror(std::move(baseUrl), folder_);
   } catch (...) {

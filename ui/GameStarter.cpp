@@ -26,13 +26,12 @@ bool IsWindowsProgram(const fs::path& file) {
   return program.open(QIODevice::ReadOnly) && program.read(2) == "MZ";
 }
 
-void StartThroughWine(const fs::path& file) {
+std::string Wine(const fs::path& game) {
   const QString wine = QStandardPaths::findExecutable("wine");
   if (wine.isEmpty())
-    throw Exception("The game " + file.string() +
+    throw Exception("The game " + game.string() +
                     " is a Windows program: install Wine (the package \"wine\") to start it from the launcher");
-  fs::current_path(file.parent_path());
-  platform::SpawnDetached(wine.toStdString(), {"wine", file.string()});
+  return wine.toStdString();
 }
 #endif
 
@@ -44,13 +43,16 @@ void StartGame(const std::string& gameExecutable) {
   // later, and the launcher would close with nothing started.
   if (!fs::is_regular_file(file))
     throw Exception("The game " + file.string() + " is missing: press Full Check to restore the game files");
+  // The game runs in its own folder; the launcher stays in the game folder,
+  // where its next pass works.
+  const std::string folder = file.parent_path().string();
 #ifndef Q_OS_WIN
   if (IsWindowsProgram(file)) {
-    StartThroughWine(file);
+    platform::SpawnDetached(Wine(file), {"wine", file.string()}, folder);
     return;
   }
 #endif
-  StartProgram(gameExecutable);
+  platform::SpawnDetached(file.string(), {file.string()}, folder);
 }
 
 }  // namespace orv

@@ -3,13 +3,18 @@
 #include <QtCore/QSettings>
 
 #include "support/Exception.h"
+#include "support/RevisionStore.h"
 
 namespace orv {
 
 namespace {
 
-constexpr const char* kValue = "Updater/Revision";
+constexpr const char* kGroup = "Updater/";
 constexpr const char* kBackup = "Updater/Backup";
+
+QString RevisionValue(const std::filesystem::path& gameFolder) {
+  return kGroup + QString::fromStdString(RevisionKey(gameFolder));
+}
 
 // No application name: the store is named by the product title alone.
 QSettings OpenStore(const std::string& productTitle) {
@@ -31,11 +36,8 @@ void Save(QSettings& store, const std::string& what) {
                       ": check that the file can be written");
 }
 
-}  // namespace
-
-std::int32_t ReadRevision(const std::string& productTitle) {
-  const QSettings store = OpenStore(productTitle);
-  const QVariant value = store.value(kValue);
+// name: the value's name in the store, for the player to find it.
+std::int32_t RevisionOf(const QVariant& value, const QSettings& store, const QString& name) {
   if (!value.isValid()) return -1;
   if (IsText(value)) {
     bool ok = false;
@@ -44,17 +46,37 @@ std::int32_t ReadRevision(const std::string& productTitle) {
   }
   // Read as the signed number of its 32 bits.
   if (IsNumber(value)) return static_cast<std::int32_t>(value.toUInt());
-  throw Exception("The stored revision in " + store.fileName().toStdString() +
-                  " is neither text nor a number; delete the value \"Revision\" under \"Updater\" there "
-                  "and press Full Check");
+  throw Exception("The stored revision in " + store.fileName().toStdString() + " is neither text nor a number; " +
+                  "delete the value \"" + name.mid(name.indexOf('/') + 1).toStdString() +
+                  "\" under \"Updater\" there and press Full Check");
 }
 
-void WriteRevision(const std::string& productTitle, std::int32_t revision) {
+}  // namespace
+
+std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder) {
   QSettings store = OpenStore(productTitle);
-  if (IsText(store.value(kValue)))
-    store.setValue(kValue, QString::number(revision));
+  const QString name = RevisionValue(gameFolder);
+  if (store.contains(name)) return RevisionOf(store.value(name), store, name);
+  const QString shared = kGroup + QString(kSharedRevisionKey);
+  const QVariant value = store.value(shared);
+  const std::int32_t revision = RevisionOf(value, store, shared);
+  if (value.isValid()) {
+    // Taken over once; a store that cannot be written offers it again next time.
+    store.setValue(name, value);
+    store.remove(shared);
+    store.sync();
+  }
+  return revision;
+}
+
+void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                   std::int32_t revision) {
+  QSettings store = OpenStore(productTitle);
+  const QString name = RevisionValue(gameFolder);
+  if (IsText(store.value(name)))
+    store.setValue(name, QString::number(revision));
   else
-    store.setValue(kValue, revision);
+    store.setValue(name, revision);
   Save(store, "revision");
 }
 

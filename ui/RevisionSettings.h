@@ -1,21 +1,28 @@
 #pragma once
 // The updater's values in the per-user settings of the product title, group
-// "Updater": the last applied revision ("Revision") and the player's backup
-// choice ("Backup"). The registry under HKEY_CURRENT_USER\Software\<title>
-// on Windows, <XDG config>/<title>.conf elsewhere, the very file the
+// "Updater": the last applied revision of each game folder (named by
+// RevisionKey of support/RevisionStore.h) and the player's backup choice
+// ("Backup"). The registry under HKEY_CURRENT_USER\Software\<title> on
+// Windows, <XDG config>/<title>.conf elsewhere, the very file the
 // command-line updater uses.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace orv {
 
-// -1 when nothing is stored or the stored text is no whole number. Raises
-// when the value is stored as something else than text or a number.
-std::int32_t ReadRevision(const std::string& productTitle);
+// The game folder's revision; -1 when nothing is stored for it or the
+// stored text is no whole number. The one revision that earlier versions
+// kept for every folder ("Revision") is the folder's when it has none of
+// its own yet: it is moved to the folder's value, so no other folder takes
+// it too. Raises when the value is stored as something else than text or a
+// number.
+std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder);
 
 // Keeps a value that is stored as text as text, and writes a number
 // otherwise. Raises EInOutError when the settings cannot be written.
-void WriteRevision(const std::string& productTitle, std::int32_t revision);
+void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                   std::int32_t revision);
 
 // The backup switch the window's passes receive (0 = off, 1 = on): the
 // player's stored choice, or buildValue while none is stored or the stored

@@ -1,6 +1,7 @@
 #pragma once
 // The HTTP layer: plain GET requests for the update pass, one reused
 // connection for a whole pass. Nothing of the transport leaks out.
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -15,6 +16,11 @@ class HttpClient {
     long connectTimeoutSeconds = 30;
     // A transfer that moves less than one byte per second for this long is cut.
     long stallTimeoutSeconds = 60;
+    // When set and true, the transfer under way, and every later one, ends
+    // within a fraction of a second as NotOpened or Interrupted, with
+    // LastError saying it was cancelled. Set from any thread, or from a
+    // signal handler; it must outlive the client.
+    const std::atomic<bool>* cancelled = nullptr;
   };
 
   enum class Outcome {
@@ -40,11 +46,15 @@ class HttpClient {
 
   // The transport's explanation of the last NotOpened or Interrupted outcome.
   const std::string& LastError() const { return lastError_; }
+  // The HTTP status of the last answer (after redirects), 0 when none came.
+  long LastStatus() const { return lastStatus_; }
 
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
   std::string lastError_;
+  long lastStatus_ = 0;
+  const std::atomic<bool>* cancelled_ = nullptr;
 };
 
 }  // namespace orv

@@ -4,9 +4,9 @@
 // The interface carries no platform types: the object keeps only the view's
 // address and length, because both POSIX (munmap) and Windows
 // (UnmapViewOfFile) can release a view from its address alone once the file
-// and mapping handles have been closed. MappedFile.cpp is the POSIX
-// implementation (open/fstat/mmap/munmap); a Windows one would use
-// CreateFileA/CreateFileMappingA/MapViewOfFile behind the same interface.
+// and mapping handles have been closed: posix/MappedFile.cpp maps with
+// open/fstat/mmap, win/MappedFile.cpp with CreateFileW/CreateFileMappingW/
+// MapViewOfFile.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -27,6 +27,9 @@ class TMappedFile {
   // file, zero length, too large for the address space, map failure) the
   // object is empty; test with IsMapped().
   explicit TMappedFile(const std::filesystem::path& path) noexcept;
+  // The same for a file the caller holds open (the platform's C runtime
+  // descriptor), read from its start; the descriptor stays the caller's.
+  explicit TMappedFile(int descriptor) noexcept;
   ~TMappedFile();
 
   TMappedFile(TMappedFile&& other) noexcept;
@@ -45,6 +48,7 @@ class TMappedFile {
 
  private:
   void Release() noexcept;
+  void MapOpen(int fd) noexcept;
   void ReadWhole(int fd, std::size_t length) noexcept;
 
   std::vector<std::uint8_t> copy_;

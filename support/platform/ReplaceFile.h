@@ -8,16 +8,33 @@
 namespace orv::platform {
 
 // The line ending of text files this system writes for its own platform.
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnding = "\r\n";
+#else
 inline constexpr std::string_view kLineEnding = "\n";
+#endif
+
+// What Commit does when the system lets no other file take the old one's
+// place because the old file is mounted on its own (a bind mount, as
+// /etc/hosts is in containers).
+enum class TWhenPinned {
+  Fail,  // raise; the old file stays as it was
+  // Keep the old text in "<file>.previous" beside it, then write the
+  // complete new text into the old file itself; when that fails, put the
+  // old text back. Meant for small files: both texts are held in memory.
+  RewriteInPlace,
+};
 
 class TFileReplacement {
  public:
   // Opens the temporary file at once, so that a file we may not change is
-  // known before anything is written. A symbolic link is followed: the file
-  // it names is replaced and the link stays. The new file keeps the old
+  // known before anything is written. The temporary is a new file of its
+  // own under a fresh unpredictable name beside the file, never a file or
+  // link that was there before. A symbolic link at path is followed: the
+  // file it names is replaced and the link stays. The new file keeps the old
   // one's permissions (and owner, where we may set it). Raises EInOutError
   // naming the file and the reason.
-  explicit TFileReplacement(const std::filesystem::path& path);
+  explicit TFileReplacement(const std::filesystem::path& path, TWhenPinned whenPinned = TWhenPinned::Fail);
   // Without Commit the temporary file is removed and the old file stays.
   ~TFileReplacement();
   TFileReplacement(const TFileReplacement&) = delete;
@@ -28,9 +45,13 @@ class TFileReplacement {
   void Commit();
 
  private:
+  void RewriteInPlace();
+
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   int fd_ = -1;
+  long long written_ = 0;  // bytes in the temporary
+  TWhenPinned whenPinned_;
 };
 
 }  // namespace orv::platform

@@ -48,11 +48,13 @@ class FaultServerTest : public PassTest {
   }
 
   // A pass against the fault server, timed.
+  // bound: the unpacking bound, and the list's size bound.
   PassRecord RunFaulty(double& seconds, std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize) {
     PassSettings settings;
     settings.patchUrl = faults.Url("upd/patch/");
     settings.stallTimeoutSeconds = kStallSeconds;
     settings.maxUnpackedSize = maxUnpackedSize;
+    settings.maxListSize = std::min(maxUnpackedSize, kDefaultMaxListSize);
     const auto start = Clock::now();
     const PassRecord pass = Run(settings);
     seconds = std::chrono::duration<double>(Clock::now() - start).count();
@@ -109,7 +111,7 @@ TEST_F(FaultServerTest, BrokenFileFailsInTimeAndKeepsItsOldContent) {
 }
 
 // A body without end is cut at a bound: for a file, one taken from its
-// listed size; for the list, which has none, the unpacking bound. The disk
+// listed size; for the list, which has none, the list's own bound. The disk
 // receives no more than that, and nothing of it stays.
 TEST_F(FaultServerTest, EndlessBodyIsCutAtABoundAndDiscarded) {
   faults.SetFault("upd/patch/big.dat.bz2", Fault{Fault::Kind::Endless, 0, {}});
@@ -145,8 +147,16 @@ TEST_F(FaultServerTest, ListChangingBetweenRequestsLeavesWholeFilesAndSettles) {
 
   double seconds = 0;
   const PassRecord during = RunFaulty(seconds);
-  EXPECT_EQ(during.storedRevision, 5);
-  EXPECT_TRUE(Game("a.dat") == "new a" || Game("a.dat") == "newer a") << Game("a.dat");
+  // A file of the other list does not have this list's sum: it is refused,
+  // and the revision is not stored.
+  if (during.failures.empty()) {
+    EXPECT_EQ(during.storedRevision, 5);
+    EXPECT_EQ(Game("a.dat"), "new a");
+  } else {
+    EXPECT_EQ(during.storedRevision, -100);
+    EXPECT_EQ(Game("a.dat"), "old a.dat");
+    EXPECT_NE(during.failures[0].find("MD5 sum"), std::string::npos) << during.failures[0];
+  }
   const PassRecord after = RunFaulty(seconds);
   EXPECT_EQ(after.storedRevision, 6);
   EXPECT_EQ(Game("a.dat"), "newer a");

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "PassHarness.h"
+#include "fixtures/SymbolicLinks.h"
 
 namespace orv::test {
 namespace {
@@ -26,15 +27,19 @@ class HostilePathTest : public PassTest {
 };
 
 TEST_F(HostilePathTest, PathsLeadingOutOfTheGameFolderAreNeverFollowed) {
-  fs::create_directory_symlink(outside.path(), game / "link");
   WriteFileBytes(outsideFile, "secret");
-  fs::create_symlink(outsideFile, game / "filelink.dat");
-  const std::vector<std::string> paths = {
+  std::vector<std::string> paths = {
       "..\\evil.dat",        "../evil.dat",      "/evil.dat",          "C:\\evil.dat",
-      "\\\\srv\\evil.dat",   "a\\..\\..\\evil.dat", "evil.dat:ads",    "link\\evil.dat",
-      "filelink.dat",        "a\\..\\evil.dat",  std::string("evil.dat\0..\\x", 14),
+      "\\\\srv\\evil.dat",   "a\\..\\..\\evil.dat", "evil.dat:ads",
+      "a\\..\\evil.dat",  std::string("evil.dat\0..\\x", 14),
       std::string(5000, 'a') + "\\evil.dat",    "..\\" + game.path().filename().string() + "\\evil.dat",
   };
+  // Links out of the folder, where the system makes links (see kNoSymbolicLinks).
+  if (SymbolicLinksWork()) {
+    CreateDirectorySymlink(outside.path(), game / "link");
+    CreateSymlink(outsideFile, game / "filelink.dat");
+    paths.insert(paths.end(), {"link\\evil.dat", "filelink.dat"});
+  }
   for (const std::string& path : paths) {
     SCOPED_TRACE(path.substr(0, 60));
     tree = PatchTree(served.path());
@@ -46,18 +51,15 @@ TEST_F(HostilePathTest, PathsLeadingOutOfTheGameFolderAreNeverFollowed) {
     EXPECT_EQ(FinalStatus(pass), "Update Failed");
     ASSERT_EQ(pass.failures.size(), 1u);
     // A name too long for the system fails when it is first looked at.
-    EXPECT_TRUE(pass.failures[0].starts_with("Refused the update list entry") ||
-                pass.failures[0].find("File name too long") != std::string::npos)
-        << pass.failures[0];
+    EXPECT_TRUE(pass.failures[0].starts_with("Refused the update list entry")) << pass.failures[0].substr(0, 300);
     const std::string requests = Server().AccessLog().substr(before.size());
-    EXPECT_EQ(requests.find("evil"), std::string::npos) << requests;
+    EXPECT_EQ(requests.find("evil"), std::string::npos) << requests.substr(0, 300);
     for (const fs::path& place : OutsidePlaces()) EXPECT_FALSE(fs::exists(place)) << place;
     EXPECT_EQ(ReadFileBytes(outsideFile), "secret");
-    // The list of a pass that ended stays until the next pass replaces it.
+    // A link is refused for its entry alone: the other entries go on.
     for (const auto& entry : fs::directory_iterator(game.path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "updater.lock" || name == "files.lst" || name == "link" || name == "filelink.dat")
-          << "written: " << name;
+      EXPECT_TRUE(name == "fine.dat" || name == "link" || name == "filelink.dat") << "written: " << name;
     }
     EXPECT_EQ(pass.calls.back(), "ShowButtons");
   }

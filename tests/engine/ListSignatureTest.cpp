@@ -91,7 +91,7 @@ TEST_F(SignedPassTest, AWellSignedListIsAppliedAndItsSignatureRemoved) {
     EXPECT_TRUE(pass.failures.empty());
     EXPECT_EQ(Game("system/orv.exe"), "new executable");
     EXPECT_EQ(pass.storedRevision, lastRevision == 5 ? -100 : 5);
-    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"kept.dat", "system", "system/orv.exe", "updater.lock"}));
+    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"kept.dat", "system", "system/orv.exe"}));
   }
 }
 
@@ -123,7 +123,6 @@ TEST_F(SignedPassTest, RefusedListsFailThePassAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     c.serve();
-    WriteFileBytes(game / "files.lst", "left by an earlier pass");
     PassSettings settings;
     settings.listPublicKey = keys.publicKeyHex;
     settings.lastRevision = c.lastRevision;
@@ -135,7 +134,7 @@ TEST_F(SignedPassTest, RefusedListsFailThePassAndChangeNothing) {
     EXPECT_NE(pass.failures[0].find(c.cause), std::string::npos) << pass.failures[0];
     EXPECT_EQ(pass.storedRevision, -100);
     EXPECT_FALSE(Fetched(pass, "system\\orv.exe"));
-    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"kept.dat", "updater.lock"}));
+    EXPECT_EQ(GameFiles(), (std::vector<std::string>{"kept.dat"}));
     EXPECT_EQ(Game("kept.dat"), "the player's own file");
   }
 }

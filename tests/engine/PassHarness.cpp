@@ -12,6 +12,7 @@ void RecordingFrontEnd::Record(const std::string& call) {
 void RecordingFrontEnd::ShowStatus(const std::string& text) {
   record.statuses.push_back(text);
   Record("ShowStatus " + text);
+  if (onStatus) onStatus(text);
 }
 
 void RecordingFrontEnd::SetGaugeMax(int selector, std::int32_t maximum) {
@@ -36,6 +37,10 @@ void RecordingFrontEnd::ReportFailure(const std::string& cause) {
   Record("ReportFailure " + cause);
 }
 
+void RecordingFrontEnd::RestartUpdater(const std::string& program, const std::vector<std::string>&) {
+  Record("RestartUpdater " + program);
+}
+
 void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolder, const PassSettings& settings) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(gameFolder);
@@ -49,6 +54,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->LastRevision = settings.lastRevision;
   pass->HostsPath = settings.hostsPath;
   pass->MaxUnpackedSize = settings.maxUnpackedSize;
+  pass->MaxListSize = settings.maxListSize;
   pass->ListPublicKey = settings.listPublicKey;
   pass->ListCacheFolder = settings.listCacheFolder;
   frontEnd.RunPass(std::move(pass));

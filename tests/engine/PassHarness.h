@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/GetFilesThr.h"
@@ -39,8 +40,12 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
   void HideButtons() override { Record("HideButtons"); }
   void ShowButtons() override { Record("ShowButtons"); }
   void ReportFailure(const std::string& cause) override;
+  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
 
   PassRecord record;
+  // When set, runs with every status text as it reaches the front end,
+  // while the pass goes on.
+  std::function<void(const std::string& status)> onStatus;
   // When set, the call whose record starts with this text throws.
   std::string throwOn;
 
@@ -57,6 +62,7 @@ struct PassSettings {
   std::string hostsPath;
   std::string listPublicKey;
   std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize;
+  std::int64_t maxListSize = kDefaultMaxListSize;
   std::string listCacheFolder;
 };
 
@@ -82,10 +88,11 @@ class PassTest : public ::testing::Test {
   }
   std::string PatchUrl() { return Server().Url("upd/patch/"); }
 
-  PassRecord Run(PassSettings settings = {}) {
+  PassRecord Run(PassSettings settings = {}, std::function<void(const std::string&)> onStatus = {}) {
     tree.Publish();
     if (settings.patchUrl.empty()) settings.patchUrl = PatchUrl();
     RecordingFrontEnd frontEnd;
+    frontEnd.onStatus = std::move(onStatus);
     RunPass(frontEnd, game.path(), settings);
     return frontEnd.record;
   }

@@ -9,6 +9,7 @@
 
 #include "PassHarness.h"
 #include "fixtures/NginxServer.h"
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 #include "tools/ListFieldRules.h"
 #include "tools/PathPattern.h"
@@ -113,7 +114,11 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
     std::function<void(const TempDir& release, TBuildOptions& options)> arrange;
   };
   const auto file = [](const std::string& path) {
-    return [path](const TempDir& release, TBuildOptions&) { WriteFileBytes(release / path, "x"); };
+    return [path](const TempDir& release, TBuildOptions&) {
+      WriteFileBytes(release / path, "x");
+      // Windows reads some names otherwise: a trailing blank dropped, "\" a folder.
+      if (!FolderContents(release.path()).contains(path)) throw std::runtime_error("no file of that very name");
+    };
   };
   const auto self = [](const std::string& name) {
     return [name](const TempDir& release, TBuildOptions& options) {
@@ -121,7 +126,7 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
       options.selfName = name;
     };
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"a|b.dat", file("a|b.dat")},
       {" lead.dat", file(" lead.dat")},
       {"trail.dat ", file("trail.dat ")},
@@ -134,23 +139,34 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
       {"50%.dat", file("50%.dat")},
       {"bad|folder/ok.dat", file("bad|folder/ok.dat")},
       {"files.lst", file("files.lst")},
+      {".updater-work/1.bz2", file(".updater-work/1.bz2")},
+      {".Updater-Work/kept.dat", file(".Updater-Work/kept.dat")},
       {"system/upd.exe", self("system/upd.exe")},
       {"../upd.exe", self("../upd.exe")},
       {"up date.exe", self("up date.exe")},
       {"missing.exe", self("missing.exe")},
-      {"out.dat", [](const TempDir& release, TBuildOptions&) { fs::create_symlink("/etc/hostname", release / "out.dat"); }},
+      {"bad|host", [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "bad|host"}}; }},
+      {"#192.0.2.1|login.game",
+       [](const TempDir&, TBuildOptions& options) { options.hosts = {{"#192.0.2.1", "login.game"}}; }},
+      {"192.0.2.1|under_score.game",
+       [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "under_score.game"}}; }},
+      {"must not lie one inside the other",
+       [](const TempDir& release, TBuildOptions& options) { options.out = release / "patch"; }},
+  };
+  // Links out of the release, where the system makes links (see kNoSymbolicLinks).
+  if (SymbolicLinksWork()) {
+    cases.insert(cases.end(), {
+      {"out.dat", [](const TempDir& release, TBuildOptions&) { CreateSymlink("/etc/hostname", release / "out.dat"); }},
       {"up.dat", [](const TempDir& release, TBuildOptions&) {
-         fs::create_symlink("../" + release.path().filename().string() + "-elsewhere", release / "up.dat");
+         CreateSymlink("../" + release.path().filename().string() + "-elsewhere", release / "up.dat");
        }},
       {"folder-link", [](const TempDir& release, TBuildOptions&) {
          fs::create_directory(release / "real");
          WriteFileBytes(release / "real/x.dat", "x");
-         fs::create_directory_symlink("real", release / "folder-link");
+         CreateDirectorySymlink("real", release / "folder-link");
        }},
-      {"bad|host", [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "bad|host"}}; }},
-      {"must not lie one inside the other",
-       [](const TempDir& release, TBuildOptions& options) { options.out = release / "patch"; }},
-  };
+    });
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir release;
@@ -159,7 +175,17 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
     TBuildOptions options;
     options.release = release.path();
     options.out = out.path();
+#ifdef _WIN32
+    // Names Windows refuses or reads otherwise (| : \ control characters,
+    // trailing blanks) cannot come from a release folder there.
+    try {
+      c.arrange(release, options);
+    } catch (const std::runtime_error&) {
+      continue;
+    }
+#else
     c.arrange(release, options);
+#endif
     try {
       tools::BuildTree(options);
       ADD_FAILURE() << "built";
@@ -174,6 +200,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) WriteFileBytes(release / name, std::string(5000, *name));
   TBuildOptions options = Options();
   options.writePlainList = true;
+  options.hosts = {{"192.0.2.1", "login.game"}};
   tools::BuildTree(options);
   ASSERT_EQ(tools::CheckTree(Out()), std::vector<std::string>{});
 
@@ -199,15 +226,20 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
       {"..\\up.dat|" + sum + "|14", "\"..\""},
       {"two|fields", "is not an entry"},
       {"e.dat|" + std::string(32, 'A') + "|14", "lower-case"},
+      {".updater-work\\1.part|" + sum + "|14", "working files"},
   };
   for (const std::string& old : {a, b, c}) list.replace(list.find(old), old.size(), "");
   std::string added;
   for (const Damage& damage : damages) added += damage.line + "\r\n";
   list.replace(list.find("[/files_normal]"), 0, added);
+  list.replace(list.find("192.0.2.1|login.game"), 0, "#");  // a comment in the players' hosts files
   WriteFileBytes(Out() / "files.lst.bz2", Bzip2Pack(list));
 
   const std::vector<std::string> problems = tools::CheckTree(Out());
-  EXPECT_EQ(problems.size(), damages.size());
+  EXPECT_EQ(problems.size(), damages.size() + 1);
+  EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& problem) {
+    return problem.find("\"#192.0.2.1|login.game\": the hosts entry has no IPv4") != std::string::npos;
+  }));
   for (const Damage& damage : damages) {
     const std::size_t lineStart = list.find(damage.line);
     const int number = 1 + static_cast<int>(std::count(list.begin(), list.begin() + lineStart, '\n'));
@@ -239,18 +271,23 @@ TEST(PathPatternTest, StarSpansFoldersAndQuestionMarkOneCharacter) {
 TEST_F(PatchTreeToolTest, CommandLineMakesAKeyBuildsASignedTreeAndChecksIt) {
   TempDir keys;
   WriteFileBytes(release / "system/orv.exe", "executable");
-  const std::string tool = std::string(PATCH_TREE) + " ";
+  const std::string tool = ShellQuote(PATCH_TREE) + " ";
   const std::string secret = (keys / "operator.key").string();
-  const ShellResult keygen = RunCommand(tool + "keygen '" + secret + "'");
+  const ShellResult keygen = RunCommand(tool + "keygen " + ShellQuote(secret));
   ASSERT_EQ(keygen.exitCode, 0) << keygen.output;
+#ifndef _WIN32  // Windows keeps no such permission bits
   EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_NE(RunCommand(tool + "keygen '" + secret + "' 2>&1").exitCode, 0) << "an existing key is never overwritten";
+#endif
+  EXPECT_NE(RunCommand(tool + "keygen " + ShellQuote(secret) + " 2>&1").exitCode, 0)
+      << "an existing key is never overwritten";
 
-  const ShellResult build = RunCommand(tool + "build --critical 'system/*' --sign-key '" + secret + "' '" +
-                                       release.path().string() + "' '" + Out().string() + "'");
+  const ShellResult build = RunCommand(tool + "build --critical " + ShellQuote("system/*") + " --sign-key " +
+                                       ShellQuote(secret) + " " + ShellQuote(release.path().string()) + " " +
+                                       ShellQuote(Out().string()));
   ASSERT_EQ(build.exitCode, 0) << build.output;
   EXPECT_NE(build.output.find("Revision 1"), std::string::npos) << build.output;
-  const std::string check = tool + "check --public-key-file '" + secret + ".pub' '" + Out().string() + "'";
+  const std::string check =
+      tool + "check --public-key-file " + ShellQuote(secret + ".pub") + " " + ShellQuote(Out().string());
   EXPECT_EQ(RunCommand(check).exitCode, 0);
 
   server = std::make_unique<NginxServer>(served.path());
@@ -262,7 +299,7 @@ TEST_F(PatchTreeToolTest, CommandLineMakesAKeyBuildsASignedTreeAndChecksIt) {
   EXPECT_EQ(FinalStatus(frontEnd.record), "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(game / "system/orv.exe"), "executable");
 
-  const std::string checkServed = tool + "check --public-key-file '" + secret + ".pub' " + settings.patchUrl;
+  const std::string checkServed = tool + "check --public-key-file " + ShellQuote(secret + ".pub") + " " + settings.patchUrl;
   EXPECT_EQ(RunCommand(checkServed).exitCode, 0) << "the served tree, fetched as players fetch it";
 
   WriteFileBytes(Out() / "system/orv.exe.bz2", "damaged");
@@ -271,7 +308,7 @@ TEST_F(PatchTreeToolTest, CommandLineMakesAKeyBuildsASignedTreeAndChecksIt) {
     EXPECT_EQ(damaged.exitCode, 1);
     EXPECT_NE(damaged.output.find("system\\orv.exe"), std::string::npos) << damaged.output;
   }
-  EXPECT_EQ(RunCommand(tool + "build 2>/dev/null").exitCode, 2);
+  EXPECT_EQ(RunCommand(tool + "build 2>" + kNullDevice).exitCode, 2);
 }
 
 }  // namespace

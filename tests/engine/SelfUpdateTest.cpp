@@ -1,10 +1,12 @@
-// The updater replacing itself: in-process for the paths that never start
-// the restart script, and with the real command-line updater end to end.
+// The updater replacing itself: in-process for the paths that never restart
+// it, and with the real command-line updater end to end.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -18,6 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+#ifdef _WIN32
+constexpr const char* kScript = "Update.bat";
+#else
+constexpr const char* kScript = "update.sh";
+#endif
 
 // Polls until done() holds or the time is up; returns done().
 template <typename Done>
@@ -38,9 +46,11 @@ class SelfUpdateTest : public PassTest {
                              std::to_string(fs::file_size(tree.PackedFile(name))));
     tree.AddFile("files_critical", "a.dat", "a");
   }
+  // Nothing of a replacement left: no working folder, no script, no new
+  // version beside the old.
   bool NoScriptOrNewFile(const std::string& name) {
-    return !fs::exists(game / "update.sh") && !fs::exists(game / (name + ".New")) &&
-           !fs::exists(game / (name + ".bz2"));
+    return !fs::exists(game / ".updater-work") && !fs::exists(game / kScript) &&
+           !fs::exists(game / (name + ".New")) && !fs::exists(game / (name + ".bz2"));
   }
 };
 
@@ -63,6 +73,7 @@ TEST_F(SelfUpdateTest, FailedDownloadOrUnpackingLeavesTheUpdaterAsItWas) {
   for (const Case& c : {Case{"download refused", "location = /upd/patch/Launcher.bz2 { return 444; }", false, false},
                         Case{"not bzip2", "", true, true}}) {
     SCOPED_TRACE(c.name);
+    if (!c.serverConfig.empty() && !NginxServer::OwnServers()) continue;  // the shared nginx takes no locations
     server.reset();
     tree = PatchTree(served.path());
     SetUp();
@@ -87,6 +98,7 @@ TEST_F(SelfUpdateTest, NameWithAFolderPartIsRefused) {
   EXPECT_NE(pass.failures[0].find("bare file name"), std::string::npos);
 }
 
+#ifndef _WIN32  // tests/engine/win/ has the Windows updater's own
 // The real command-line updater, installed in the game folder as version 1
 // with version 2 published.
 class RealSelfUpdateTest : public SelfUpdateTest {
@@ -104,7 +116,8 @@ class RealSelfUpdateTest : public SelfUpdateTest {
     WriteFileBytes(game / kName, version1);
     chmod((game / kName).c_str(), 0755);
   }
-  // Starts whatever updater the game folder holds now.
+  // Starts whatever updater the game folder holds now, as the process the
+  // returned id names.
   pid_t StartUpdater() {
     const std::string command = "exec env XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() + "' '" +
                                 (game / kName).string() + "' --game-folder '" + game.path().string() +
@@ -123,7 +136,7 @@ class RealSelfUpdateTest : public SelfUpdateTest {
   // Version 2 in place and runnable, its own pass over, nothing left behind.
   bool UpdateCompleted() {
     return Game(kName) == version2 && Executable() && NoScriptOrNewFile(kName) &&
-           FileLock::TryAcquire(game / "updater.lock") != nullptr && Game("a.dat") == "a";
+           FileLock::TryAcquire(game.path()) != nullptr && Game("a.dat") == "a";
   }
   // Kills every process working in the game folder (the updaters and the
   // restart script) until none is left, as a power cut would.
@@ -149,7 +162,15 @@ class RealSelfUpdateTest : public SelfUpdateTest {
   TempDir config;
 };
 
-TEST_F(RealSelfUpdateTest, RunningUpdaterIsEndedReplacedAndRestarted) {
+// Whether a file whose name ends so stands in the working folder.
+bool WorkingFileExists(const fs::path& game, const std::string& ending) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(game / ".updater-work", error))
+    if (entry.path().filename().string().ends_with(ending)) return true;
+  return false;
+}
+
+TEST_F(RealSelfUpdateTest, RunningUpdaterIsReplacedAndRunsItsNewVersionInItsOwnProcess) {
   const pid_t first = StartUpdater();
   int status = 0;
   const bool ended = WaitFor([&] { return waitpid(first, &status, WNOHANG) == first; });
@@ -157,22 +178,43 @@ TEST_F(RealSelfUpdateTest, RunningUpdaterIsEndedReplacedAndRestarted) {
     kill(first, SIGKILL);
     waitpid(first, &status, 0);
   }
-  ASSERT_TRUE(ended) << "the running updater was not ended";
-
-  // The new version runs a pass of its own: a second request for the list.
-  EXPECT_TRUE(WaitFor([&] { return Server().Requests("upd/patch/files.lst.bz2") >= 2; })) << Log();
-  EXPECT_TRUE(WaitFor([&] { return UpdateCompleted(); })) << Log();
+  ASSERT_TRUE(ended) << "the updater never ended";
+  // The command's own process ran the new version to its end: its status is
+  // the new version's, its output all there when it returned, and nothing
+  // goes on behind it.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << Log();
+  EXPECT_EQ(Server().Requests("upd/patch/files.lst.bz2"), 2) << "the new version ran a pass of its own";
   EXPECT_EQ(Server().Requests("upd/patch/update-client.bz2"), 1) << "the new version is current: no second fetch";
+  const std::string log = Log();
+  EXPECT_NE(log.find("starting its new version"), std::string::npos) << log;
+  EXPECT_NE(log.find("All the files have been updated"), std::string::npos) << log;
+  EXPECT_TRUE(UpdateCompleted()) << log;
+  KillEverythingInTheGameFolder();
+  EXPECT_EQ(Log(), log) << "no process wrote after the command returned";
+}
+
+// A new version whose sum is not the listed one is never installed or run.
+TEST_F(RealSelfUpdateTest, SwappedNewVersionIsNeitherInstalledNorStarted) {
+  WriteFileBytes(tree.PackedFile(kName), Bzip2Pack(version2 + "a mirror's own program"));
+  const pid_t first = StartUpdater();
+  int status = 0;
+  ASSERT_TRUE(WaitFor([&] { return waitpid(first, &status, WNOHANG) == first; })) << Log();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Log();
+  EXPECT_EQ(Game(kName), version1);
+  EXPECT_TRUE(Executable());
+  EXPECT_NE(Log().find("MD5 sum"), std::string::npos) << Log();
+  EXPECT_EQ(Server().Requests("upd/patch/files.lst.bz2"), 1) << "nothing was restarted";
+  EXPECT_TRUE(NoScriptOrNewFile(kName));
 }
 
 // Killed at points spread over a whole self-update, each found by what the
-// folder shows (the new version downloading, unpacked, the script written,
-// the swap done) plus a little time: the folder keeps one whole, runnable
-// updater, old or new, and starting it completes the update.
+// folder shows (the new version downloading, unpacked, swapped in, running)
+// plus a little time: the folder keeps one whole, runnable updater, old or
+// new, and starting it completes the update.
 TEST_F(RealSelfUpdateTest, KilledAnywhereLeavesARunnableUpdaterThatCompletesTheUpdate) {
   Server("limit_rate 8m;");  // keeps the download going for a while
-  const auto exists = [&](const std::string& name) {
-    return [this, name] { return fs::exists(game / name); };
+  const auto working = [&](const std::string& ending) {
+    return [this, ending] { return WorkingFileExists(game.path(), ending); };
   };
   const auto swapped = [this] {
     std::error_code error;
@@ -184,12 +226,9 @@ TEST_F(RealSelfUpdateTest, KilledAnywhereLeavesARunnableUpdaterThatCompletesTheU
     int delayMs;
   };
   std::vector<KillPoint> points;
-  for (int delay : {0, 100})
-    points.push_back({"download started", exists(std::string(kName) + ".bz2"), delay});
-  for (int delay : {0, 1, 3, 10, 30})
-    points.push_back({"new version unpacked", exists(std::string(kName) + ".New"), delay});
-  for (int delay : {0, 2, 10}) points.push_back({"script written", exists("update.sh"), delay});
-  for (int delay : {0, 20}) points.push_back({"swapped", swapped, delay});
+  for (int delay : {0, 100}) points.push_back({"download started", working(".bz2"), delay});
+  for (int delay : {0, 1, 3, 10, 30}) points.push_back({"new version unpacking", working(".new"), delay});
+  for (int delay : {0, 2, 10, 50}) points.push_back({"swapped", swapped, delay});
 
   std::string found;
   for (const KillPoint& point : points) {
@@ -205,17 +244,17 @@ TEST_F(RealSelfUpdateTest, KilledAnywhereLeavesARunnableUpdaterThatCompletesTheU
     ASSERT_TRUE(now == version1 || now == version2) << "the updater holds " << now.size() << " bytes";
     ASSERT_TRUE(Executable());
     found += now == version2 ? " 2" : " 1";
-    found += fs::exists(game / "update.sh") ? "s" : "";
-    found += fs::exists(game / (std::string(kName) + ".New")) ? "n" : "";
+    found += fs::exists(game / ".updater-work") ? "w" : "";
 
     StartUpdater();
     EXPECT_TRUE(WaitFor([&] { return UpdateCompleted(); })) << Log();
     KillEverythingInTheGameFolder();
   }
-  // The version in place at each kill point (s: script left, n: new version
-  // left beside the old).
+  // The version in place at each kill point (w: a working folder left, which
+  // the next pass empties).
   std::printf("updater at each kill point:%s\n", found.c_str());
 }
+#endif
 
 }  // namespace
 }  // namespace orv::test

@@ -163,8 +163,8 @@ TEST_F(UpdatePassTest, PatchUrlWithoutTrailingSlashFetchesTheSameTree) {
 }
 
 TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehind) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own; FaultServerTest breaks the list so";
   Server("location = /gone/files.lst.bz2 { return 444; }");
-  WriteFileBytes(game / "files.lst", "left by an earlier pass");
   for (const std::string& url : {Server().Url("missing/"), Server().Url("gone/")}) {
     PassSettings settings;
     settings.patchUrl = url;
@@ -174,8 +174,40 @@ TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehi
     EXPECT_EQ(pass.calls.back(), "ShowButtons");
     ASSERT_EQ(pass.failures.size(), 1u);
     EXPECT_NE(pass.failures[0].find("update list"), std::string::npos);
-    EXPECT_FALSE(fs::exists(game / "files.lst"));
-    EXPECT_FALSE(fs::exists(game / "files.lst.bz2"));
+    EXPECT_TRUE(fs::is_empty(game.path())) << "nothing written to the game folder";
+  }
+}
+
+// A list that cannot be had is reported with the download's own cause and
+// the server's status, never as unsigned, even with a key built in.
+TEST_F(UpdatePassTest, ListThatCannotBeHadNamesTheRealCause) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own, with redirects and pages of the test's";
+  tree.AddFile("files_critical", "a.dat", "a");
+  Server("location = /loop/files.lst.bz2 { return 302 /loop/files.lst.bz2; }\n"
+         "location = /elsewhere/files.lst.bz2 { return 302 ftp://127.0.0.1/files.lst.bz2; }\n"
+         "location = /page/files.lst.bz2 { default_type text/html; return 200 '<html>welcome</html>'; }");
+  const struct {
+    std::string url;
+    std::string cause;
+  } cases[] = {
+      {Server().Url("missing/"), "HTTP status 404"},
+      {"http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/", "onnect"},
+      {Server().Url("loop/"), "edirect"},
+      {Server().Url("elsewhere/"), "ftp"},
+      {Server().Url("page/"), "not a packed update list (they begin \"<html>welcome</h\"); check the patch URL"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    PassSettings settings;
+    settings.patchUrl = c.url;
+    settings.listPublicKey = std::string(64, 'a');
+    const PassRecord pass = Run(settings);
+    EXPECT_EQ(FinalStatus(pass), "Update Failed");
+    ASSERT_EQ(pass.failures.size(), 1u);
+    EXPECT_TRUE(pass.failures[0].starts_with("Cannot download the update list " + c.url)) << pass.failures[0];
+    EXPECT_NE(pass.failures[0].find(c.cause), std::string::npos) << pass.failures[0];
+    EXPECT_EQ(pass.failures[0].find("sign"), std::string::npos) << pass.failures[0];
+    EXPECT_TRUE(fs::is_empty(game.path()));
   }
 }
 
@@ -184,11 +216,12 @@ TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
   settings.patchUrl = "http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/";
   const PassRecord pass = Run(settings);
   EXPECT_EQ(FinalStatus(pass), "Update Failed");
-  // Only the pass's own lock file: no list, no packed file.
-  for (const auto& entry : fs::directory_iterator(game.path())) EXPECT_EQ(entry.path().filename(), "updater.lock");
+  // No list, no packed file, no lock file, no working folder.
+  EXPECT_TRUE(fs::is_empty(game.path()));
 }
 
 TEST_F(UpdatePassTest, FailedDownloadStopsTheQueueWhileFailedUnpackingLetsItGoOn) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own; FaultServerTest breaks a file so";
   for (const char* name : {"1.dat", "2.dat", "3.dat", "4.dat", "5.dat"}) tree.AddFile("files_critical", name, name);
   Server("location = /upd/patch/3.dat.bz2 { return 444; }");
   const PassRecord refused = Run();
@@ -221,7 +254,7 @@ TEST_F(UpdatePassTest, ErrorPageDamagedOrTruncatedPackedFileFailsItsEntryOnlyAnd
     EXPECT_FALSE(fs::exists(game / (std::string(name) + ".part"))) << name;
   }
   EXPECT_EQ(Game("5.dat"), big + "5.dat");
-  EXPECT_EQ(pass.storedRevision, 5) << "a newer list is stored even when a file failed";
+  EXPECT_EQ(pass.storedRevision, -100) << "a pass with a failed file stores no revision, so the next one checks again";
 }
 
 TEST_F(UpdatePassTest, PackedFileUnpackingBeyondTheBoundIsRefusedAsABomb) {
@@ -277,7 +310,7 @@ TEST_F(UpdatePassTest, ErrorsThatWouldEndThePassSilentlyEndItAsFailedWithACause)
 
 TEST_F(UpdatePassTest, SecondPassOnTheSameFolderIsRefused) {
   tree.AddFile("files_critical", "a.dat", "a");
-  const auto held = FileLock::TryAcquire(game / "updater.lock");
+  const auto held = FileLock::TryAcquire(game.path());
   ASSERT_TRUE(held);
   const PassRecord pass = Run();
   EXPECT_EQ(FinalStatus(pass), "Update Failed");

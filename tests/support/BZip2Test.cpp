@@ -3,8 +3,10 @@
 #include "support/BZip2.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -418,6 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncatedCase{"LastByteMissing", -1, Output::kWhole}),
     [](const auto& info) { return std::string(info.param.name); });
 
+#ifndef _WIN32  // the reference is the bzip2 tool, which Windows lacks
 TEST(BZip2Test, TruncatedInTheLastBlockDeliversTheWholeBlocks) {
   const std::string data = RandomData(2000000, 11);
   const std::string& full = Packed(data);
@@ -440,6 +443,7 @@ TEST(BZip2Test, TruncatedInTheLastBlockDeliversTheWholeBlocks) {
   EXPECT_TRUE(out == data.substr(0, out.size()));
   EXPECT_FALSE(bz.Finished());
 }
+#endif
 
 // ------------------------------------------------------------ empty source
 
@@ -679,6 +683,9 @@ TEST(BZip2Test, SizeRaisesAndSetSizeDoesNothing) {
 }
 
 // ------------------------------------------------------- memory exhausted
+// An address-space cap is a POSIX limit (setrlimit); Windows has none that
+// holds for one process alone.
+#ifndef _WIN32
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define ORV_SANITIZER_RESERVES_ADDRESS_SPACE 1
@@ -728,6 +735,7 @@ TEST(BZip2Test, ExhaustedMemoryRaisesErrorMinus3) {
   GTEST_FLAG_SET(death_test_style, style);
 #endif
 }
+#endif
 
 // --------------------------------------------------------------- OnProgress
 

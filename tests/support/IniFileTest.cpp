@@ -1,13 +1,16 @@
 #include "support/IniFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <functional>
 #include <random>
 
 #include "fixtures/TempDir.h"
 #include "support/Exception.h"
+#include "support/platform/ReplaceFile.h"
 
 namespace orv {
 namespace {
@@ -137,7 +140,8 @@ TEST(IniFileText, SetReplacesTheValueOrAddsKeyAndSectionInTheFileStyle) {
       // A missing section goes at the end.
       {"[Video]\nA=1\n", "Game", "[Video]\nA=1\n[Game]\nKey=x\n"},
       {"; c\r\n[Video]\r\nA=1", "Game", "; c\r\n[Video]\r\nA=1\r\n[Game]\r\nKey=x"},
-      {"", "Game", "[Game]\nKey=x\n"},
+      // A file without lines takes the system's line ending.
+      {"", "Game", "[Game]" + std::string(platform::kLineEnding) + "Key=x" + std::string(platform::kLineEnding)},
   };
   for (const Case& c : cases) {
     TIniText text(c.before);
@@ -241,7 +245,8 @@ TEST_F(IniFileTest, MissingFileReadsDefaultsAndExistsOnlyOnceWritten) {
   fs::create_directories(path.parent_path());
   ini.WriteInteger("Game", "PartyLooting", -1);
   EXPECT_TRUE(ini.Exists());
-  EXPECT_EQ(ReadFileBytes(path), "[Game]\nPartyLooting=-1\n");
+  const std::string eol(platform::kLineEnding);
+  EXPECT_EQ(ReadFileBytes(path), "[Game]" + eol + "PartyLooting=-1" + eol);
 }
 
 TEST_F(IniFileTest, ReadsTheOptionsFileWithEitherLineEnding) {
@@ -280,7 +285,9 @@ TEST_F(IniFileTest, WritesChangeOnlyTheirValuesAndKeepThePermissions) {
     ini.WriteBool("Video", "StartupFullScreen", true);
     ini.WriteInteger("Game", "PartyLooting", 4);
     EXPECT_EQ(ReadFileBytes(path), after);
+#ifndef _WIN32  // Windows keeps no such permission bits, only a read-only mark
     EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(std::distance(fs::directory_iterator(path.parent_path()), fs::directory_iterator()), 1);
   }
 }
@@ -296,6 +303,7 @@ TEST_F(IniFileTest, UnreadableFileOrMissingFolderFailsTheWriteWithItsName) {
 // A file or folder the player may not change. Root may change anything, so
 // as root the test runs itself again as an unprivileged user.
 TEST(IniFileReadOnly, FailedWriteNamesTheFileAndLeavesItIntact) {
+#ifndef _WIN32
   if (::geteuid() == 0) {
     const std::string asPlayer = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     if (RunCommand(asPlayer + "true").exitCode != 0) GTEST_SKIP() << "cannot run as an unprivileged user";
@@ -306,11 +314,14 @@ TEST(IniFileReadOnly, FailedWriteNamesTheFileAndLeavesItIntact) {
     EXPECT_EQ(run.output.find("SKIPPED"), std::string::npos) << run.output;
     return;
   }
+#endif
   using fs::perms;
   // {file, folder}: a read-only file, then a writable file in a read-only folder.
   const std::pair<perms, perms> modes[] = {
       {perms::owner_read, perms::owner_all},
+#ifndef _WIN32  // a folder's read-only mark keeps nothing out of it on Windows
       {perms::owner_read | perms::owner_write, perms::owner_read | perms::owner_exec},
+#endif
   };
   for (const auto& [fileMode, folderMode] : modes) {
     TempDir dir;
@@ -323,6 +334,8 @@ TEST(IniFileReadOnly, FailedWriteNamesTheFileAndLeavesItIntact) {
               "Unable to write to " + path.string());
     EXPECT_EQ(ReadFileBytes(path), kOptions);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    fs::permissions(dir.path(), perms::owner_all);
+    fs::permissions(path, perms::owner_all);  // Windows deletes no read-only file
   }
 }
 

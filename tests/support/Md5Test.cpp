@@ -2,14 +2,17 @@
 #include "support/md5.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
 
+#include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
 
 namespace orv {
@@ -110,9 +113,9 @@ TEST(Md5, FilesAroundBlockBoundaries) {
 TEST(Md5, LargeFileMatchesSystemMd5sum) {
   TempDir dir;
   const auto path = dir / "large.bin";
-  test::WriteFileBytes(path, VariedBytes((5 << 20) + 4321));
-  const std::string expected = test::RunShell("md5sum < '" + path.string() + "'").substr(0, 32);
-  EXPECT_EQ(DigestToHex(FileDigest(path)), expected);
+  const std::string bytes = VariedBytes((5 << 20) + 4321);
+  test::WriteFileBytes(path, bytes);
+  EXPECT_EQ(DigestToHex(FileDigest(path)), test::Md5Of(bytes));
 }
 
 // 512 MiB and more: the bit count no longer fits 32 bits. A sparse file (512 MiB
@@ -142,6 +145,7 @@ TEST(Md5, FileOpenForWritingIsHashed) {
   EXPECT_EQ(DigestToHex(FileDigest(path)), "900150983cd24fb0d6963f7d28e17f72");
 }
 
+#ifndef _WIN32  // file modes; tests/support/win/ denies the file by sharing instead
 TEST(Md5, UnreadableFileGivesTheEmptyDigest) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads files whatever their mode";
   TempDir dir;
@@ -150,6 +154,7 @@ TEST(Md5, UnreadableFileGivesTheEmptyDigest) {
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
   EXPECT_EQ(DigestToHex(FileDigest(path)), kEmptyDigest);
 }
+#endif
 
 TEST(Md5, DigestToHexIsLowerCase) {
   TMD5Digest digest;

@@ -1,9 +1,11 @@
 #include "support/Misc.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -12,6 +14,7 @@
 #include <random>
 #include <thread>
 
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 #include "support/Exception.h"
 
@@ -160,14 +163,15 @@ TEST(RemoveDirTree, RemovesATree) {
 }
 
 TEST(RemoveDirTree, RemovesLinksWithoutFollowingThem) {
+  if (!test::SymbolicLinksWork()) GTEST_SKIP() << test::kNoSymbolicLinks;
   TempDir dir;
   WriteFileBytes(dir / "outside/precious.txt", "p");
   WriteFileBytes(dir / "outside/sub/more.txt", "m");
   WriteFileBytes(dir / "backup/a.txt", "a");
-  fs::create_directory_symlink(dir / "outside", dir / "backup/link-to-folder");
-  fs::create_symlink(dir / "outside/precious.txt", dir / "backup/link-to-file");
+  test::CreateDirectorySymlink(dir / "outside", dir / "backup/link-to-folder");
+  test::CreateSymlink(dir / "outside/precious.txt", dir / "backup/link-to-file");
   fs::create_directories(dir / "backup/sub");
-  fs::create_directory_symlink(dir / "outside/sub", dir / "backup/sub/nested-link");
+  test::CreateDirectorySymlink(dir / "outside/sub", dir / "backup/sub/nested-link");
 
   RemoveDirTree(dir / "backup");
 
@@ -177,9 +181,10 @@ TEST(RemoveDirTree, RemovesLinksWithoutFollowingThem) {
 }
 
 TEST(RemoveDirTree, FolderThatIsALinkLosesOnlyTheLink) {
+  if (!test::SymbolicLinksWork()) GTEST_SKIP() << test::kNoSymbolicLinks;
   TempDir dir;
   WriteFileBytes(dir / "target/precious.txt", "p");
-  fs::create_directory_symlink(dir / "target", dir / "backup");
+  test::CreateDirectorySymlink(dir / "target", dir / "backup");
 
   RemoveDirTree(dir / "backup");
 
@@ -209,9 +214,16 @@ class CurrentDirGuard {
   fs::path saved_;
 };
 
+#ifdef _WIN32
+// A batch file, run by the command interpreter, that records its current
+// directory in a file "marker" there. The marker appears at once, by rename.
+constexpr const char* kProgram = "prog.bat";
+std::string MarkerScript() { return "@echo off\r\ncd > marker.tmp\r\nmove /y marker.tmp marker > nul\r\n"; }
+#else
 // A script that records, in a file "marker" in its current directory, that
 // directory, its session and whether the file descriptor inheritedFd is open
 // in it. The marker appears at once, by rename.
+constexpr const char* kProgram = "prog.sh";
 std::string MarkerScript(int inheritedFd = 1000) {
   const std::string fd = std::to_string(inheritedFd);
   return "#!/bin/sh\n"
@@ -220,6 +232,7 @@ std::string MarkerScript(int inheritedFd = 1000) {
          "printf '%s\\n%s\\n%s\\n' \"$(pwd -P)\" \"$sid\" \"$fd\" > marker.tmp\n"
          "mv marker.tmp marker\n";
 }
+#endif
 
 void WriteScript(const fs::path& path, const std::string& text) {
   WriteFileBytes(path, text);
@@ -241,6 +254,7 @@ std::vector<std::string> MarkerLines(const std::string& marker) {
   std::vector<std::string> lines;
   for (std::size_t from = 0, to; (to = marker.find('\n', from)) != std::string::npos; from = to + 1) {
     lines.push_back(marker.substr(from, to - from));
+    if (lines.back().ends_with('\r')) lines.back().pop_back();  // the command interpreter's CR LF
   }
   return lines;
 }
@@ -253,15 +267,16 @@ TEST(StartProgram, RunsTheProgramInItsOwnFolder) {
     std::string path;    // as the caller passes it
     fs::path folder;     // where the program lies and must run
   };
+  const std::string program = kProgram;
   const Case cases[] = {
-      {"system\\prog.sh", root / "system"},
-      {"system/sub\\prog.sh", root / "system/sub"},
-      {(root / "absolute/prog.sh").string(), root / "absolute"},
-      {longFolder + "\\prog.sh", root / longFolder},
+      {"system\\" + program, root / "system"},
+      {"system/sub\\" + program, root / "system/sub"},
+      {(root / "absolute" / program).string(), root / "absolute"},
+      {longFolder + "\\" + program, root / longFolder},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    WriteScript(c.folder / "prog.sh", MarkerScript());
+    WriteScript(c.folder / program, MarkerScript());
     CurrentDirGuard guard;
     fs::current_path(root);
 
@@ -270,10 +285,11 @@ TEST(StartProgram, RunsTheProgramInItsOwnFolder) {
     EXPECT_EQ(fs::current_path(), c.folder);
     const std::optional<std::string> marker = WaitForFile(c.folder / "marker", std::chrono::seconds(10));
     ASSERT_TRUE(marker.has_value()) << "the program did not run";
-    EXPECT_EQ(MarkerLines(*marker).at(0), c.folder.string());
+    EXPECT_EQ(fs::path(MarkerLines(*marker).at(0)), c.folder);
   }
 }
 
+#ifndef _WIN32  // sessions and inherited descriptors are POSIX's
 TEST(StartProgram, ProgramIsDetached) {
   TempDir dir;
   const fs::path root = fs::canonical(dir.path());
@@ -300,6 +316,7 @@ TEST(StartProgram, ProgramIsDetached) {
   EXPECT_NE(lines[1], std::to_string(getsid(0))) << "runs in our session";
   EXPECT_EQ(lines[2], "closed") << "inherited our open file";
 }
+#endif
 
 TEST(StartProgram, MissingFolderRaisesAndStartsNothing) {
   TempDir dir;
@@ -313,17 +330,19 @@ TEST(StartProgram, MissingFolderRaisesAndStartsNothing) {
     EXPECT_NE(std::string(e.what()).find("\"nosuch\\\""), std::string::npos) << e.what();
   }
   EXPECT_EQ(fs::current_path(), root);
+#ifndef _WIN32
   EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+#endif
 }
 
 TEST(StartProgram, PathWithoutFolderRaisesAndStartsNothing) {
   TempDir dir;
   const fs::path root = fs::canonical(dir.path());
-  WriteScript(root / "prog.sh", MarkerScript());
+  WriteScript(root / kProgram, MarkerScript());
   CurrentDirGuard guard;
   fs::current_path(root);
 
-  EXPECT_THROW(StartProgram("prog.sh"), EInOutError);
+  EXPECT_THROW(StartProgram(kProgram), EInOutError);
 
   EXPECT_EQ(fs::current_path(), root);
   EXPECT_FALSE(WaitForFile(root / "marker", std::chrono::milliseconds(300)).has_value());

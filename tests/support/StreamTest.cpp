@@ -3,12 +3,14 @@
 #include "support/Stream.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdlib>
@@ -120,6 +122,9 @@ TEST(StreamFileTest, CreateTruncatesAnExistingFile) {
   EXPECT_EQ(ReadFileBytes(path), "new");
 }
 
+// Modes, devices, limits and locks of POSIX; tests/support/win/ holds what
+// Windows does in their place.
+#ifndef _WIN32
 TEST(StreamFileTest, CreatedFileHasMode0644UnderUmask) {
   TempDir dir;
   const mode_t old = ::umask(022);
@@ -133,6 +138,7 @@ TEST(StreamFileTest, CreatedFileHasMode0644UnderUmask) {
   ASSERT_EQ(::stat((dir / "b").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 TEST(StreamFileTest, ReadBufferShortRaisesReadError) {
   TempDir dir;
@@ -168,6 +174,7 @@ TEST(StreamFileTest, WritingToAReadOnlyStreamRaisesWriteError) {
   EXPECT_EQ(ReadFileBytes(path), "abc");
 }
 
+#ifndef _WIN32
 TEST(StreamFileTest, FullDeviceRaisesWriteErrorInsteadOfTruncating) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TFileStream stream("/dev/full", TFileMode::fmCreate);
@@ -200,6 +207,7 @@ TEST(StreamFileTest, FileSizeLimitRaisesWriteErrorInsteadOfTruncating) {
   TempDir dir;
   EXPECT_EXIT(WriteOverTheFileSizeLimit(dir / "limited.bin"), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 TEST(StreamFileTest, SetSizeTruncatesAndExtends) {
   TempDir dir;
@@ -239,6 +247,7 @@ TEST(StreamFileTest, CloseTwiceAndThenDestroyIsQuiet) {
   EXPECT_THROW(stream.WriteBuffer("d", 1), EWriteError) << "a closed stream takes nothing";
 }
 
+#ifndef _WIN32
 TEST(StreamFileTest, ReadingHoldsASharedLockThatKeepsLockingWritersOut) {
   TempDir dir;
   const auto path = dir / "locked.bin";
@@ -277,6 +286,7 @@ TEST(StreamFileTest, DescriptorIsNotInheritedByChildren) {
   }
   EXPECT_TRUE(found);
 }
+#endif
 
 }  // namespace
 }  // namespace orv

@@ -24,6 +24,7 @@ TEST(UnpackCacheTest, GivesBackTheCopyOnlyForTheSamePackedBytesWhileIntact) {
   const fs::path cacheFile = dir / "cache/list.cache";
   const std::string packedBytes = "packed bytes of the list";
   const std::string unpackedBytes = "[settings]\nRev|7\n[/settings]\n";
+  std::string asked;  // the packed bytes a pass has in hand
   struct Case {
     const char* name;
     std::function<void()> change;  // done after storing, before restoring
@@ -31,33 +32,29 @@ TEST(UnpackCacheTest, GivesBackTheCopyOnlyForTheSamePackedBytesWhileIntact) {
   };
   const Case cases[] = {
       {"the same packed bytes", [] {}, true},
-      {"another packed file of the same size", [&] { FlipByteFromEnd(dir / "list.bz2", 3); }, false},
-      {"a longer packed file", [&] { WriteFileBytes(dir / "list.bz2", packedBytes + "x"); }, false},
+      {"another packed file of the same size", [&] { asked[asked.size() - 3] ^= 0x20; }, false},
+      {"a longer packed file", [&] { asked += "x"; }, false},
       {"a damaged copy", [&] { FlipByteFromEnd(cacheFile, 5); }, false},
       {"no cache at all", [&] { fs::remove(cacheFile); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WriteFileBytes(dir / "list.bz2", packedBytes);
-    WriteFileBytes(dir / "list", unpackedBytes);
+    asked = packedBytes;
     const TUnpackCache cache(cacheFile);
-    cache.Store(dir / "list.bz2", dir / "list");
+    cache.Store(packedBytes, unpackedBytes);
     c.change();
-    WriteFileBytes(dir / "target", "old");
-    EXPECT_EQ(cache.Restore(dir / "list.bz2", dir / "target"), c.restored);
-    EXPECT_EQ(ReadFileBytes(dir / "target"), c.restored ? unpackedBytes : "old");
+    const std::optional<std::string> restored = cache.Restore(asked);
+    EXPECT_EQ(restored.has_value(), c.restored);
+    EXPECT_EQ(restored.value_or("nothing"), c.restored ? unpackedBytes : "nothing");
   }
 }
 
 TEST(UnpackCacheTest, CacheThatCannotBeWrittenIsNoError) {
   TempDir dir;
-  WriteFileBytes(dir / "list.bz2", "packed");
-  WriteFileBytes(dir / "list", "unpacked");
   WriteFileBytes(dir / "file", "a file where the cache folder would be");
   const TUnpackCache cache(dir / "file/list.cache");
-  cache.Store(dir / "list.bz2", dir / "list");
-  EXPECT_FALSE(cache.Restore(dir / "list.bz2", dir / "target"));
-  EXPECT_FALSE(fs::exists(dir / "target"));
+  cache.Store("packed", "unpacked");
+  EXPECT_FALSE(cache.Restore("packed"));
 }
 
 }  // namespace

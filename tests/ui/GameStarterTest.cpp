@@ -19,8 +19,8 @@ class GameStarterTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(game / "system");
     savedPath_ = std::getenv("PATH");
-    // Only the tools folder and the system's basics: no Wine unless a test puts one there.
-    setenv("PATH", (tools.path().string() + ":/usr/bin:/bin").c_str(), 1);
+    // The test's own tools alone: a Wine the machine may have is never found.
+    setenv("PATH", tools.path().c_str(), 1);
   }
   void TearDown() override { setenv("PATH", savedPath_.c_str(), 1); }
 
@@ -30,13 +30,17 @@ class GameStarterTest : public ::testing::Test {
     fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
   }
 
+  // The error of a start, empty when it started; either way the launcher
+  // must still be in the game folder.
   std::string StartError() {
+    std::string error;
     try {
       StartGame("system\\orv.exe");
-    } catch (const Exception& error) {
-      return error.what();
+    } catch (const Exception& raised) {
+      error = raised.what();
     }
-    return "";
+    EXPECT_EQ(fs::current_path(), game.path()) << "after the start that said \"" << error << "\"";
+    return error;
   }
 
   TempDir game;
@@ -64,10 +68,21 @@ TEST_F(GameStarterTest, StartsAWindowsGameThroughWine) {
 }
 
 TEST_F(GameStarterTest, RefusesWhatCannotStartAndSaysWhy) {
-  EXPECT_NE(StartError().find("is missing: press Full Check"), std::string::npos) << StartError();
+  EXPECT_NE(StartError().find("is missing: press Full Check"), std::string::npos);
   WriteFileBytes(game / "system" / "orv.exe", "MZ a Windows program");
-  EXPECT_NE(StartError().find("install Wine"), std::string::npos) << StartError();
+  EXPECT_NE(StartError().find("install Wine"), std::string::npos);
   EXPECT_FALSE(fs::exists(mark));
+}
+
+// Not reported, as with any program that cannot be started, but the
+// launcher's next pass must still work in the game folder.
+TEST_F(GameStarterTest, AStartThatFailsInTheNewProcessLeavesTheLauncherWhereItWas) {
+  WriteFileBytes(game / "system" / "orv.exe", "not a program");
+  EXPECT_EQ(StartError(), "");
+  WriteFileBytes(game / "system" / "orv.exe", "MZ a Windows program");
+  WriteFileBytes(tools / "wine", "not a program either");
+  fs::permissions(tools / "wine", fs::perms::owner_all, fs::perm_options::add);
+  EXPECT_EQ(StartError(), "");
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "UiTestSupport.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
+#include "support/RevisionStore.h"
 #include "ui/FailureLog.h"
 #include "ui/Frm2.h"
 #include "ui/ImgBtn.h"
@@ -141,7 +142,7 @@ TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFrom
   // Revision 0 is newer than none (-1): the normal files were checked too.
   EXPECT_EQ(ReadFileBytes(game / "system" / "core.dll"), "core v2");
   EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
-  EXPECT_NE(ReadIfPresent(SettingsFile()).find("[Updater]\nRevision=0"), std::string::npos);
+  EXPECT_EQ(RevisionStore(settings::ProductTitle, game.path()).Read(), 0);
   ASSERT_TRUE(QTest::qWaitFor([this] { return Child<QWidget>("Panel1")->isVisible(); }, 20000));
   for (const char* strip : {"Image2", "Image3", "Image4"}) EXPECT_TRUE(Child<QWidget>(strip)->isVisible()) << strip;
 
@@ -207,7 +208,7 @@ TEST_F(LauncherWindowTest, ARevisionThatCannotBeStoredIsStillUsedByTheNextPass) 
   tree.Publish();
   Click("ImgBtn2");
   WaitForPass();
-  EXPECT_NE(ReadIfPresent(SettingsFile()).find("Revision=1"), std::string::npos);
+  EXPECT_EQ(RevisionStore(settings::ProductTitle, game.path()).Read(), 1);
 }
 
 TEST_F(LauncherWindowTest, AStoredRevisionOfAnotherKindIsShownAndStartUpGoesOn) {
@@ -251,6 +252,25 @@ TEST_F(LauncherWindowTest, CancelAndTheCloseCrossCloseTheWindow) {
     Click(button);
     EXPECT_FALSE(window->isVisible()) << button;
   }
+}
+
+// Closing while a pass downloads stops the pass cleanly before the window
+// goes: old files whole, nothing of the pass left in the game folder.
+TEST_F(LauncherWindowTest, ClosingDuringAPassStopsItCleanlyFirst) {
+  std::string big(2 << 20, '\0');
+  // Bytes bzip2 cannot shrink, so the packed file is as slow to fetch as the file is large.
+  std::uint32_t seed = 7;
+  for (char& byte : big) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  tree.AddFile("files_critical", "big.dat", big);
+  WriteFileBytes(game / "big.dat", "old big");
+  Open("upd/patch/", "location = /upd/patch/big.dat.bz2 { limit_rate 100k; }");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Status() == "Downloading big.dat"; }, 10000)) << Status();
+  window->close();
+  EXPECT_FALSE(window->PassRunning()) << "the window went before its pass";
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(Status(), "Update cancelled");
+  EXPECT_EQ(ReadFileBytes(game / "big.dat"), "old big");
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
 }
 
 TEST_F(LauncherWindowTest, TheOptionsButtonOpensTheDialogWhoseChoicesReachTheFileAndTheNextPass) {

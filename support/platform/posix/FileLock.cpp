@@ -10,20 +10,20 @@
 
 namespace orv {
 
-std::unique_ptr<FileLock> FileLock::TryAcquire(const std::filesystem::path& path) {
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) throw EInOutError(DescribeSystemError("Cannot create the lock file", path.string(), errno));
+std::unique_ptr<FileLock> FileLock::TryAcquire(const std::filesystem::path& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) throw EInOutError(DescribeSystemError("Cannot open the folder to lock it", folder.string(), errno));
   // flock locks belong to the open file, so a second open in this same
   // process is refused as well as one in another process.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     close(fd);
     if (error == EWOULDBLOCK) return nullptr;
-    throw EInOutError(DescribeSystemError("Cannot lock", path.string(), error));
+    throw EInOutError(DescribeSystemError("Cannot lock", folder.string(), error));
   }
   return std::unique_ptr<FileLock>(new FileLock(fd));
 }
 
-FileLock::~FileLock() { close(handle_); }
+FileLock::~FileLock() { close(static_cast<int>(handle_)); }
 
 }  // namespace orv

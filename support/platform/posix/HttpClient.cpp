@@ -23,6 +23,7 @@ void InitialiseCurlOnce() {
 struct Transfer {
   const HttpClient::OpenedHandler& onOpened;
   const HttpClient::BodyHandler& onBody;
+  const std::atomic<bool>* cancelled;
   bool opened = false;
   std::exception_ptr error;
 
@@ -47,6 +48,14 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
   }
 }
 
+// Called by libcurl several times a second, also while nothing arrives.
+int CheckCancelled(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const std::atomic<bool>* cancelled = static_cast<Transfer*>(userdata)->cancelled;
+  return cancelled && cancelled->load() ? 1 : 0;
+}
+
+constexpr const char* kCancelled = "the transfer was cancelled";
+
 }  // namespace
 
 struct HttpClient::Handle {
@@ -56,7 +65,7 @@ struct HttpClient::Handle {
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()) {
+HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled) {
   InitialiseCurlOnce();
   handle_->curl.reset(curl_easy_init());
   if (!handle_->curl) throw std::runtime_error("The HTTP library could not create a connection handle");
@@ -72,26 +81,36 @@ HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()) {
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // the pass runs on a worker thread
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle_->errorBuffer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 HttpClient::~HttpClient() = default;
 
+
 HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
                                     const BodyHandler& onBody) {
   CURL* curl = handle_->curl.get();
-  Transfer transfer{onOpened, onBody, false, nullptr};
+  Transfer transfer{onOpened, onBody, cancelled_, false, nullptr};
   handle_->errorBuffer[0] = '\0';
+  lastStatus_ = 0;
+  if (cancelled_ && *cancelled_) {
+    lastError_ = kCancelled;
+    return Outcome::NotOpened;
+  }
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   const CURLcode code = curl_easy_perform(curl);
   if (transfer.error) std::rethrow_exception(transfer.error);
 
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  if (status > 0) transfer.Open();  // an empty body still opened the URL
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &lastStatus_);
+  if (lastStatus_ > 0) transfer.Open();  // an empty body still opened the URL
   if (code == CURLE_OK) return Outcome::Complete;
 
-  lastError_ = handle_->errorBuffer[0] ? handle_->errorBuffer : curl_easy_strerror(code);
+  lastError_ = code == CURLE_ABORTED_BY_CALLBACK         ? kCancelled
+               : handle_->errorBuffer[0] ? std::string(handle_->errorBuffer)
+                                         : std::string(curl_easy_strerror(code));
   return transfer.opened ? Outcome::Interrupted : Outcome::NotOpened;
 }
 

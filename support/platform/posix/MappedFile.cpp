@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
-#include <utility>
 
 namespace orv::platform {
 
@@ -35,21 +34,25 @@ class TFd {
 TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (fd.get() < 0) return;
+  if (fd.get() >= 0) MapOpen(fd.get());
+}
 
+TMappedFile::TMappedFile(int descriptor) noexcept { MapOpen(descriptor); }
+
+void TMappedFile::MapOpen(int fd) noexcept {
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
   if (static_cast<std::uintmax_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) return;
   const auto length = static_cast<std::size_t>(st.st_size);
 
   // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN: read ahead, drop behind.
-  (void)::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (length <= kReadLimit) {
-    ReadWhole(fd.get(), length);
+    ReadWhole(fd, length);
     return;
   }
 
-  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd.get(), 0);
+  void* view = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
   if (view == MAP_FAILED) return;
   (void)::madvise(view, length, MADV_SEQUENTIAL);
 
@@ -64,7 +67,7 @@ void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
     return;
   }
   for (std::size_t done = 0; done < length;) {
-    const ssize_t count = ::read(fd, copy_.data() + done, length - done);
+    const ssize_t count = ::pread(fd, copy_.data() + done, length - done, static_cast<off_t>(done));
     if (count < 0 && errno == EINTR) continue;
     if (count <= 0) {
       copy_.clear();
@@ -74,23 +77,6 @@ void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
   }
   data_ = copy_.data();
   size_ = length;
-}
-
-TMappedFile::~TMappedFile() { Release(); }
-
-TMappedFile::TMappedFile(TMappedFile&& other) noexcept
-    : copy_(std::move(other.copy_)),
-      data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)) {}
-
-TMappedFile& TMappedFile::operator=(TMappedFile&& other) noexcept {
-  if (this != &other) {
-    Release();
-    copy_ = std::move(other.copy_);
-    data_ = std::exchange(other.data_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-  }
-  return *this;
 }
 
 void TMappedFile::Release() noexcept {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 
 namespace orv::platform {
 
@@ -36,7 +37,7 @@ void ResetSignals() {
 
 }  // namespace
 
-void SpawnDetached(const std::string& file, const std::vector<std::string>& argv) {
+void SpawnDetached(const std::string& file, const std::vector<std::string>& argv, const std::string& workingFolder) {
   // Everything the children need is prepared before the fork: between fork
   // and exec a multithreaded process may only make async-signal-safe calls.
   std::vector<char*> args;
@@ -47,7 +48,12 @@ void SpawnDetached(const std::string& file, const std::vector<std::string>& argv
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   }
   args.push_back(nullptr);
-  const char* const path = file.c_str();
+  // A relative program path is found from this process's folder, not from
+  // the program's.
+  std::error_code ignored;
+  const std::string program = workingFolder.empty() ? file : std::filesystem::absolute(file, ignored).string();
+  const char* const path = program.c_str();
+  const char* const folder = workingFolder.empty() ? nullptr : workingFolder.c_str();
   long maxFd = sysconf(_SC_OPEN_MAX);
   if (maxFd <= 0) maxFd = 1024;
 
@@ -62,6 +68,7 @@ void SpawnDetached(const std::string& file, const std::vector<std::string>& argv
     if (program != 0) _exit(0);
     ResetSignals();
     CloseInheritedFiles(maxFd);
+    if (folder && chdir(folder) != 0) _exit(127);
     execv(path, args.data());
     _exit(127);
   }

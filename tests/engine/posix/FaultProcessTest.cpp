@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "PassHarness.h"
+#include "support/platform/FileLock.h"
 #include "support/Misc.h"
 
 namespace orv::test {
@@ -35,7 +36,8 @@ std::vector<std::string> Leftovers(const fs::path& folder) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
-    if (name.ends_with(".part") || name.ends_with(".bz2") || name.ends_with(".new") || name == "files.lst")
+    if (name.ends_with(".part") || name.ends_with(".bz2") || name.ends_with(".new") || name == "files.lst" ||
+        name == ".updater-work")
       found.push_back(name);
   }
   return found;
@@ -159,19 +161,16 @@ TEST_F(FaultProcessTest, FileSizeLimitKeepsOldFilesWholeAndLeavesNoPart) {
     const ShellResult limited = RunCommand("bash -c \"ulimit -f 512; " + ReplaceText(Command(), "\"", "\\\"") + "\"");
     EXPECT_EQ(limited.exitCode, 1) << Log();
     EXPECT_EQ(Game("huge.dat"), "old huge") << Log();
-    for (const char* name : {"first.dat", "last.dat"}) {
-      const bool placed = fs::exists(game / name);
-      if (placed) {
-        EXPECT_EQ(Game(name), fs::path(name).stem().string()) << "no partial target";
-      }
-      if (!c.endsThePass) {
-        EXPECT_TRUE(placed) << name << ": other entries go on";
-      }
+    // An entry fetched before the failure is installed, in queue order, also
+    // when the failure ends the queue.
+    EXPECT_EQ(Game("first.dat"), "first");
+    if (c.endsThePass) {
+      EXPECT_FALSE(fs::exists(game / "last.dat")) << "the queue stopped";
+    } else {
+      EXPECT_EQ(Game("last.dat"), "last") << "other entries go on";
     }
-    // A pass that had to end may leave its list, which the next pass replaces.
-    const std::vector<std::string> expected = c.endsThePass ? std::vector<std::string>{"files.lst"}
-                                                            : std::vector<std::string>{};
-    EXPECT_EQ(Leftovers(game.path()), expected);
+    // A pass that had to end leaves nothing either.
+    EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
     EXPECT_EQ(RunCommand(Command("--full-check")).exitCode, 0) << Log();
     EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
     EXPECT_EQ(Game("huge.dat"), c.content);
@@ -238,7 +237,7 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   ASSERT_EQ(FinalStatus(Run()), "All the files have been updated");
   std::map<fs::path, fs::file_time_type> written;
   for (const auto& entry : fs::recursive_directory_iterator(game.path()))
-    if (entry.is_regular_file() && entry.path().filename() != "updater.lock") written[entry.path()] = entry.last_write_time();
+    if (entry.is_regular_file()) written[entry.path()] = entry.last_write_time();
   const std::string log = Server().AccessLog();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -249,9 +248,53 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   const std::string newRequests = Server().AccessLog().substr(log.size());
   EXPECT_EQ(newRequests.find(".dat.bz2"), std::string::npos) << newRequests;
   for (const auto& [path, time] : written) EXPECT_EQ(fs::last_write_time(path), time) << path;
-  std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(game.path())) files += entry.is_regular_file();
-  EXPECT_EQ(files, written.size() + 1) << "nothing new but the lock file";
+  std::size_t entries = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(game.path())) entries += !entry.is_directory();
+  EXPECT_EQ(entries, written.size()) << "nothing new, not even a lock file";
+}
+
+// Ctrl-C or SIGTERM while the list downloads, a file downloads or a file
+// unpacks: the command stops soon, says so, exits with the shell's code for
+// the signal, keeps every file old or new, and leaves nothing behind.
+TEST_F(FaultProcessTest, StopSignalEndsThePassCleanlyAtAnyStep) {
+  for (int i = 0; i < 300; ++i) tree.AddFile("files_normal", "pad\\" + std::to_string(i) + ".dat", "pad");
+  const std::string big = Pattern(3 << 20, 3);
+  const std::string zeros(96 << 20, '\0');
+  tree.AddFile("files_critical", "big.dat", big);
+  tree.AddFile("files_critical", "zeros.dat", zeros);
+  tree.Publish();
+  Server("location = /upd/patch/files.lst.bz2 { limit_rate 2k; }\n"
+         "location = /upd/patch/big.dat.bz2 { limit_rate 200k; }");
+  struct Step {
+    const char* name;
+    std::string status;  // the line that shows the step has begun
+  };
+  const std::vector<Step> steps = {{"list download", "Downloading updates list"},
+                                   {"file download", "Downloading big.dat"},
+                                   {"unpacking", "Extracting zeros.dat"}};
+  for (const int signal : {SIGINT, SIGTERM}) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(std::string(step.name) + (signal == SIGINT ? " SIGINT" : " SIGTERM"));
+      WriteFileBytes(game / "big.dat", "old big");
+      WriteFileBytes(game / "zeros.dat", "old zeros");
+      fs::remove(config / "out.log");
+      const pid_t pid = Start(Command());
+      const auto seen = [&] { return Log().find(step.status) != std::string::npos; };
+      for (int wait = 0; wait < 30000 && !seen(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      ASSERT_TRUE(seen()) << Log();
+      kill(pid, signal);
+      const auto sent = std::chrono::steady_clock::now();
+      const int status = Wait(pid);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+      EXPECT_EQ(status, 128 + signal) << Log();
+      EXPECT_LT(seconds, 10) << "the command did not stop";
+      EXPECT_NE(Log().find("Update cancelled"), std::string::npos) << Log();
+      EXPECT_TRUE(Game("big.dat") == "old big" || Game("big.dat") == big);
+      EXPECT_TRUE(Game("zeros.dat") == "old zeros" || Game("zeros.dat") == zeros);
+      EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+      EXPECT_NE(FileLock::TryAcquire(game.path()), nullptr) << "the lock was released";
+    }
+  }
 }
 
 }  // namespace

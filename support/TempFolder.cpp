@@ -1,0 +1,35 @@
+#include "support/TempFolder.h"
+
+#include <random>
+#include <string>
+
+#include "support/Exception.h"
+
+namespace orv {
+
+namespace fs = std::filesystem;
+
+fs::path MakeTempFolder(std::string_view prefix) {
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error) throw EInOutError("The system's temporary folder is unknown: " + error.message());
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name(prefix);
+    for (int i = 0; i < 10; ++i) name += kLetters[pick(random)];
+    const fs::path folder = base / name;
+    // Made only when it did not exist: a folder someone else prepared is never taken.
+    if (fs::create_directory(folder, error)) {
+      fs::permissions(folder, fs::perms::owner_all, error);
+      return folder;
+    }
+    if (error) break;
+  }
+  throw EInOutError("Cannot make a temporary folder in \"" + base.string() + "\"" +
+                    (error ? ": " + error.message() : std::string()));
+}
+
+}  // namespace orv

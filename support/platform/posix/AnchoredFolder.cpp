@@ -1,0 +1,321 @@
+// POSIX implementation of TAnchoredFolder: one descriptor of the folder for
+// the object's life; every other path is opened relative to it.
+#include "support/platform/AnchoredFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <vector>
+
+namespace orv::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Closes its descriptor on every path.
+class TFd {
+ public:
+  explicit TFd(int fd = -1) noexcept : fd_(fd) {}
+  ~TFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  TFd(TFd&& other) noexcept : fd_(other.release()) {}
+  TFd& operator=(TFd&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
+  int get() const noexcept { return fd_; }
+  int release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+struct TSplitPath {
+  std::string folder;  // "" for the anchored folder itself
+  std::string leaf;
+};
+
+std::vector<std::string> Components(const std::string& relative) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = relative.find('/', start);
+    parts.push_back(relative.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('\0') == std::string::npos;
+}
+
+// The system's answer to opening a link with O_NOFOLLOW varies (ELOOP,
+// ENOTDIR with O_DIRECTORY, EMLINK on some systems): a link is a link.
+int LinkAwareError(int folder, const char* name, int error) {
+  struct stat st {};
+  if (error != ENOENT && ::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return ELOOP;
+  return error;
+}
+
+// Opens one component of a walk as a folder, never through a link.
+int OpenSubfolder(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) errno = LinkAwareError(folder, name.c_str(), errno);
+  return fd;
+}
+
+// The kernel may lack openat2 (before 5.6) or a sandbox may refuse it;
+// then every component is opened on its own.
+std::atomic<bool> openat2Missing{false};
+
+int OpenFolderByOpenat2(int anchor, const std::string& relative) {
+  open_how how{};
+  how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  int fd;
+  do {
+    fd = static_cast<int>(::syscall(SYS_openat2, anchor, relative.c_str(), &how, sizeof how));
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int OpenFolderByComponents(int anchor, const std::string& relative) {
+  TFd current(::fcntl(anchor, F_DUPFD_CLOEXEC, 0));
+  if (current.get() < 0) return -1;
+  for (const std::string& part : Components(relative)) {
+    TFd next(OpenSubfolder(current.get(), part));
+    if (next.get() < 0) return -1;
+    current = std::move(next);
+  }
+  return current.release();
+}
+
+}  // namespace
+
+struct TAnchoredFolder::TImpl {
+  fs::path path;
+  TFd anchor;
+
+  std::string Describe(const std::string& relative) const {
+    return relative.empty() ? path.string() : (path / relative).string();
+  }
+
+  [[noreturn]] void Fail(const char* what, const std::string& relative, int error) const {
+    if (error == ELOOP)
+      throw ELinkRefused("a link stands at " + Describe(relative) +
+                         " or on the way to it, and links are never followed");
+    throw EInOutError(DescribeSystemError(what, Describe(relative), error));
+  }
+
+  static TSplitPath Split(const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) return {"", relative};
+    return {relative.substr(0, slash), relative.substr(slash + 1)};
+  }
+
+  void RequirePlain(const std::string& relative) const {
+    for (const std::string& part : Components(relative)) {
+      if (!IsPlainName(part)) Fail("Refused the path", relative, EINVAL);
+    }
+  }
+
+  // The folder's descriptor, or -1 with errno (ELOOP for a link on the way).
+  int TryOpenFolder(const std::string& folder) const {
+    if (folder.empty()) return ::fcntl(anchor.get(), F_DUPFD_CLOEXEC, 0);
+    if (!openat2Missing.load(std::memory_order_relaxed)) {
+      const int fd = OpenFolderByOpenat2(anchor.get(), folder);
+      // EXDEV: the walk would have left the folder.
+      if (fd < 0 && errno == EXDEV) errno = ELOOP;
+      if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
+      openat2Missing.store(true, std::memory_order_relaxed);
+    }
+    return OpenFolderByComponents(anchor.get(), folder);
+  }
+
+  TFd OpenFolder(const std::string& folder, const std::string& relative) const {
+    TFd fd(TryOpenFolder(folder));
+    if (fd.get() < 0) Fail("Cannot open the folder of", relative, errno);
+    return fd;
+  }
+
+  // The parent folder's descriptor and the leaf name of a checked path.
+  std::pair<TFd, std::string> Parent(const std::string& relative) const {
+    RequirePlain(relative);
+    TSplitPath split = Split(relative);
+    return {OpenFolder(split.folder, relative), std::move(split.leaf)};
+  }
+
+  void RemoveContents(int folder, const std::string& relative) const {
+    TFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (listing.get() < 0) Fail("Cannot list", relative, errno);
+    DIR* dir = ::fdopendir(listing.get());
+    if (!dir) Fail("Cannot list", relative, errno);
+    listing.release();
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) RemoveEntry(folder, name, relative + "/" + name);
+  }
+
+  void RemoveEntry(int parent, const std::string& name, const std::string& relative) const {
+    struct stat st {};
+    if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) return;
+      Fail("Cannot remove", relative, errno);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      TFd sub(OpenSubfolder(parent, name));
+      if (sub.get() < 0) Fail("Cannot remove", relative, errno);
+      RemoveContents(sub.get(), relative);
+      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) Fail("Cannot remove", relative, errno);
+      return;
+    }
+    if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT) Fail("Cannot remove", relative, errno);
+  }
+};
+
+TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_unique<TImpl>()) {
+  std::error_code ignored;
+  impl_->path = fs::absolute(folder, ignored).lexically_normal();
+  if (!impl_->path.empty() && !impl_->path.has_filename() && impl_->path != impl_->path.root_path())
+    impl_->path = impl_->path.parent_path();
+  impl_->anchor = TFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (impl_->anchor.get() < 0)
+    throw EInOutError(DescribeSystemError("Cannot open the folder", folder.string(), errno));
+}
+
+TAnchoredFolder::~TAnchoredFolder() = default;
+
+const fs::path& TAnchoredFolder::Path() const { return impl_->path; }
+
+std::string TAnchoredFolder::Describe(const std::string& relative) const { return impl_->Describe(relative); }
+
+TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  TFd parent(impl_->TryOpenFolder(split.folder));
+  if (parent.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return TEntryKind::Missing;
+    impl_->Fail("Cannot open the folder of", relative, errno);
+  }
+  struct stat st {};
+  if (::fstatat(parent.get(), split.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return TEntryKind::Missing;
+    impl_->Fail("Cannot inspect", relative, errno);
+  }
+  if (S_ISLNK(st.st_mode)) return TEntryKind::Link;
+  if (S_ISREG(st.st_mode)) return TEntryKind::File;
+  if (S_ISDIR(st.st_mode)) return TEntryKind::Folder;
+  return TEntryKind::Other;
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relative) const {
+  std::unique_ptr<TFileStream> file = TryOpenRead(relative);
+  if (!file) impl_->Fail("Cannot open file", relative, errno);
+  return file;
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  TFd parent(impl_->TryOpenFolder(split.folder));
+  if (parent.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return nullptr;
+    impl_->Fail("Cannot open the folder of", relative, errno);
+  }
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
+  TFd fd(::openat(parent.get(), split.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = LinkAwareError(parent.get(), split.leaf.c_str(), errno);
+    if (error == ELOOP) impl_->Fail("Cannot open file", relative, error);
+    if (error == ENOENT || error == ENOTDIR || error == EISDIR) {
+      errno = error;
+      return nullptr;
+    }
+    impl_->Fail("Cannot open file", relative, error);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) impl_->Fail("Cannot open file", relative, errno);
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmOpenRead);
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relative, bool executable) const {
+  const auto [parent, leaf] = impl_->Parent(relative);
+  TFd fd(::openat(parent.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  executable ? 0755 : 0644));
+  if (fd.get() < 0) impl_->Fail("Cannot create file", relative, LinkAwareError(parent.get(), leaf.c_str(), errno));
+  return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmCreate);
+}
+
+void TAnchoredFolder::MakeFolders(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  TFd current(::fcntl(impl_->anchor.get(), F_DUPFD_CLOEXEC, 0));
+  for (const std::string& part : Components(relative)) {
+    if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+      impl_->Fail("Cannot create the folder", relative, errno);
+    TFd next(OpenSubfolder(current.get(), part));
+    if (next.get() < 0) impl_->Fail("Cannot create the folder", relative, errno);
+    current = std::move(next);
+  }
+}
+
+void TAnchoredFolder::Rename(const std::string& from, const std::string& to) const {
+  const auto [fromParent, fromLeaf] = impl_->Parent(from);
+  const auto [toParent, toLeaf] = impl_->Parent(to);
+  struct stat st {};
+  // A rename would replace a link rather than write through it; it is still
+  // refused, so that a planted link is reported, not silently healed.
+  if (::fstatat(toParent.get(), toLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    impl_->Fail("Cannot replace", to, ELOOP);
+  if (::renameat(fromParent.get(), fromLeaf.c_str(), toParent.get(), toLeaf.c_str()) != 0)
+    impl_->Fail("Cannot replace", to, errno);
+}
+
+void TAnchoredFolder::RemoveFile(const std::string& relative) const {
+  const auto [parent, leaf] = impl_->Parent(relative);
+  if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0 && errno != ENOENT) impl_->Fail("Cannot remove", relative, errno);
+}
+
+void TAnchoredFolder::RemoveTree(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  TFd parent(impl_->TryOpenFolder(split.folder));
+  if (parent.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return;
+    impl_->Fail("Cannot remove", relative, errno);
+  }
+  impl_->RemoveEntry(parent.get(), split.leaf, relative);
+}
+
+bool TAnchoredFolder::IsWritable(const std::string& relative) const {
+  const auto [parent, leaf] = impl_->Parent(relative);
+  struct stat st {};
+  if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+    impl_->Fail("Cannot change", relative, ELOOP);
+  return ::faccessat(parent.get(), leaf.c_str(), W_OK, 0) == 0;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,464 @@
+// Windows implementation of TAnchoredFolder: one handle of the folder for
+// the object's life; every other path is opened relative to a folder's
+// handle (NtCreateFile with a root directory), one component at a time,
+// with FILE_OPEN_REPARSE_POINT, and a reparse point met anywhere is refused.
+#include "support/platform/AnchoredFolder.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After <windows.h>, which they build on.
+#include <winternl.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <vector>
+
+#include "support/platform/win/WideText.h"
+#include "support/platform/win/WindowsError.h"
+
+// Not declared by MinGW's headers; exported by ntdll.
+extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID apcRoutine, PVOID apcContext,
+                                               PIO_STATUS_BLOCK status, PVOID information, ULONG length,
+                                               FILE_INFORMATION_CLASS informationClass, BOOLEAN singleEntry,
+                                               PUNICODE_STRING fileName, BOOLEAN restartScan);
+
+namespace orv::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034);
+constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
+constexpr NTSTATUS kNotADirectory = static_cast<NTSTATUS>(0xC0000103);
+constexpr NTSTATUS kIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
+constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
+constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
+constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr ULONG kSynchronous = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT;
+
+// FILE_RENAME_INFORMATION, which MinGW's headers leave out.
+struct TRenameInformation {
+  BOOLEAN ReplaceIfExists;
+  HANDLE RootDirectory;
+  ULONG FileNameLength;
+  WCHAR FileName[1];
+};
+
+bool IsMissing(NTSTATUS status) {
+  return status == kNameNotFound || status == kPathNotFound || status == kNotADirectory;
+}
+
+// Closes its handle on every path.
+class THandle {
+ public:
+  explicit THandle(HANDLE handle = nullptr) noexcept : handle_(handle) {}
+  ~THandle() { Reset(); }
+  THandle(THandle&& other) noexcept : handle_(other.Release()) {}
+  THandle& operator=(THandle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = other.Release();
+    }
+    return *this;
+  }
+  HANDLE get() const noexcept { return handle_; }
+  HANDLE Release() noexcept { return std::exchange(handle_, nullptr); }
+  void Reset() noexcept {
+    if (handle_) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+struct TSplitPath {
+  std::string folder;  // "" for the anchored folder itself
+  std::string leaf;
+};
+
+std::vector<std::string> Components(const std::string& relative) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = relative.find('/', start);
+    parts.push_back(relative.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+bool IsDeviceName(std::string name) {
+  name = name.substr(0, name.find('.'));
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
+  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
+  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
+}
+
+// NTFS's longest name, in UTF-16 units.
+constexpr std::size_t kLongestName = 255;
+
+// One name, as Windows programs can use it: besides the names no system
+// takes, none with a folder separator of Windows' own, a stream colon, a
+// wildcard, a trailing dot or blank (which Windows drops), or a device's
+// name.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  if (name.back() == '.' || name.back() == ' ' || IsDeviceName(name)) return false;
+  return std::none_of(name.begin(), name.end(), [](unsigned char c) {
+    return c < 0x20 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
+  });
+}
+
+struct TOpened {
+  NTSTATUS status;
+  THandle handle;
+};
+
+// Opens name relative to the folder handle: the name itself, never what a
+// reparse point there leads to.
+TOpened OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
+                     ULONG options) {
+  UNICODE_STRING text;
+  text.Buffer = const_cast<wchar_t*>(name.c_str());
+  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  text.MaximumLength = text.Length;
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
+  IO_STATUS_BLOCK io{};
+  HANDLE handle = nullptr;
+  const NTSTATUS status = NtCreateFile(&handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
+                                       FILE_ATTRIBUTE_NORMAL, share, disposition, options | kSynchronous, nullptr, 0);
+  return {status, THandle(NT_SUCCESS(status) ? handle : nullptr)};
+}
+
+bool IsReparsePoint(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+bool IsFolder(HANDLE handle) {
+  FILE_ATTRIBUTE_TAG_INFO tag{};
+  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
+         (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The attributes the folder's listing gives name. Wine shows a Linux
+// symbolic link to a folder as a reparse point only there, never on the
+// handle opened through it.
+ULONG ListedAttributes(HANDLE folder, const std::wstring& name) {
+  alignas(8) unsigned char buffer[sizeof(FILE_DIRECTORY_INFORMATION) + 2 * MAX_PATH * sizeof(wchar_t)];
+  UNICODE_STRING mask;
+  mask.Buffer = const_cast<wchar_t*>(name.c_str());
+  mask.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  mask.MaximumLength = mask.Length;
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer, sizeof buffer,
+                                               FileDirectoryInformation, TRUE, &mask, TRUE);
+  if (!NT_SUCCESS(status)) return 0;
+  return reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer)->FileAttributes;
+}
+
+bool IsLink(HANDLE folder, const std::wstring& name, HANDLE opened) {
+  return IsReparsePoint(opened) || (ListedAttributes(folder, name) & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// The listing of a folder: each name with its attributes.
+std::vector<std::pair<std::wstring, ULONG>> List(HANDLE folder) {
+  std::vector<std::pair<std::wstring, ULONG>> entries;
+  std::vector<unsigned char> buffer(64 * 1024);
+  for (BOOL restart = TRUE;; restart = FALSE) {
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer.data(),
+                                                 static_cast<ULONG>(buffer.size()), FileDirectoryInformation, FALSE,
+                                                 nullptr, static_cast<BOOLEAN>(restart));
+    if (!NT_SUCCESS(status) || status == static_cast<NTSTATUS>(0x80000006)) return entries;  // no more files
+    for (std::size_t offset = 0;;) {
+      const auto* entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer.data() + offset);
+      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") entries.emplace_back(std::move(name), entry->FileAttributes);
+      if (entry->NextEntryOffset == 0) break;
+      offset += entry->NextEntryOffset;
+    }
+  }
+}
+
+}  // namespace
+
+struct TAnchoredFolder::TImpl {
+  fs::path path;
+  THandle anchor;
+
+  std::string Describe(const std::string& relative) const {
+    return relative.empty() ? path.string() : (path / fs::path(Widen(relative)).make_preferred()).string();
+  }
+
+  [[noreturn]] void Fail(const char* what, const std::string& relative, NTSTATUS status) const {
+    throw EInOutError(DescribeWindowsError(what, Describe(relative), RtlNtStatusToDosError(status)));
+  }
+  [[noreturn]] void FailWindows(const char* what, const std::string& relative, DWORD error) const {
+    throw EInOutError(DescribeWindowsError(what, Describe(relative), error));
+  }
+  [[noreturn]] void RefuseLink(const std::string& relative) const {
+    throw ELinkRefused("a link stands at " + Describe(relative) + " or on the way to it, and links are never followed");
+  }
+
+  static TSplitPath Split(const std::string& relative) {
+    const std::size_t slash = relative.rfind('/');
+    if (slash == std::string::npos) return {"", relative};
+    return {relative.substr(0, slash), relative.substr(slash + 1)};
+  }
+
+  void RequirePlain(const std::string& relative) const {
+    for (const std::string& part : Components(relative)) {
+      if (!IsPlainName(part)) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
+      if (Widen(part).size() > kLongestName) FailWindows("Refused the path", relative, ERROR_FILENAME_EXCED_RANGE);
+    }
+  }
+
+  // The folder's handle; missing says that nothing, or a file, stands on
+  // the way (an empty handle then). A link on the way raises.
+  THandle OpenFolder(const std::string& folder, const std::string& relative, bool create, bool& missing) const {
+    missing = false;
+    THandle current(Duplicate(anchor.get(), relative));
+    if (folder.empty()) return current;
+    for (const std::string& part : Components(folder)) {
+      const std::wstring name = Widen(part);
+      TOpened next = OpenRelative(current.get(), name, FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
+                                  create ? FILE_OPEN_IF : FILE_OPEN, FILE_DIRECTORY_FILE);
+      if (!NT_SUCCESS(next.status)) {
+        if (IsMissing(next.status) && !create) {
+          missing = true;
+          return THandle();
+        }
+        Fail(create ? "Cannot create the folder" : "Cannot open the folder of", relative, next.status);
+      }
+      if (IsLink(current.get(), name, next.handle.get())) RefuseLink(relative);
+      if (!IsFolder(next.handle.get())) {
+        if (!create) {
+          missing = true;
+          return THandle();
+        }
+        FailWindows("Cannot create the folder", relative, ERROR_DIRECTORY);
+      }
+      current = std::move(next.handle);
+    }
+    return current;
+  }
+
+  THandle RequireFolder(const std::string& folder, const std::string& relative) const {
+    bool missing = false;
+    THandle handle = OpenFolder(folder, relative, false, missing);
+    if (missing) FailWindows("Cannot open the folder of", relative, ERROR_PATH_NOT_FOUND);
+    return handle;
+  }
+
+  HANDLE Duplicate(HANDLE handle, const std::string& relative) const {
+    HANDLE copy = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
+      FailWindows("Cannot open the folder of", relative, GetLastError());
+    return copy;
+  }
+
+  // The leaf itself, for looking at or removing; its status tells when
+  // nothing stands there.
+  TOpened OpenLeaf(HANDLE parent, const std::string& leaf, ACCESS_MASK access) const {
+    return OpenRelative(parent, Widen(leaf), access, kShareAll, FILE_OPEN, 0);
+  }
+
+  std::unique_ptr<TFileStream> Stream(THandle handle, const std::string& relative, TFileMode mode) const {
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()),
+                                   (mode == TFileMode::fmCreate ? _O_RDWR : _O_RDONLY) | _O_BINARY);
+    if (fd < 0) FailWindows("Cannot open file", relative, ERROR_TOO_MANY_OPEN_FILES);
+    handle.Release();
+    return std::make_unique<TFileStream>(fd, Describe(relative), mode);
+  }
+
+  void Delete(HANDLE handle, const std::string& relative) const {
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition)) return;
+    DWORD error = GetLastError();
+    // Windows keeps a read-only file from going; POSIX does not, nor do we.
+    FILE_BASIC_INFO basic{};
+    if (error == ERROR_ACCESS_DENIED && GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) &&
+        (basic.FileAttributes & FILE_ATTRIBUTE_READONLY)) {
+      basic.FileAttributes &= ~FILE_ATTRIBUTE_READONLY;
+      if (SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic) &&
+          SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition))
+        return;
+      error = GetLastError();
+    }
+    FailWindows("Cannot remove", relative, error);
+  }
+
+  // Removes what stands at name in parent; a folder with all it holds, a
+  // link itself.
+  void RemoveEntry(HANDLE parent, const std::wstring& name, ULONG listed, const std::string& relative) const {
+    // FILE_LIST_DIRECTORY is a file's FILE_READ_DATA: either opens.
+    const TOpened entry = OpenRelative(parent, name, DELETE | FILE_LIST_DIRECTORY | FILE_WRITE_ATTRIBUTES, kShareAll,
+                                       FILE_OPEN, 0);
+    if (!NT_SUCCESS(entry.status)) {
+      if (IsMissing(entry.status)) return;
+      Fail("Cannot remove", relative, entry.status);
+    }
+    const bool link = (listed & FILE_ATTRIBUTE_REPARSE_POINT) || IsReparsePoint(entry.handle.get());
+    if (!link && IsFolder(entry.handle.get())) {
+      for (const auto& [child, attributes] : List(entry.handle.get()))
+        RemoveEntry(entry.handle.get(), child, attributes, relative + "/" + Narrow(child));
+    }
+    Delete(entry.handle.get(), relative);
+  }
+};
+
+TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_unique<TImpl>()) {
+  std::error_code ignored;
+  impl_->path = fs::absolute(folder, ignored).lexically_normal();
+  if (!impl_->path.empty() && !impl_->path.has_filename() && impl_->path != impl_->path.root_path())
+    impl_->path = impl_->path.parent_path();
+  // The folder itself may be reached through a link, as a path names it.
+  const HANDLE handle = CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES |
+                                                        SYNCHRONIZE,
+                                    kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE)
+    throw EInOutError(DescribeWindowsError("Cannot open the folder", folder.string(), GetLastError()));
+  impl_->anchor = THandle(handle);
+  if (!IsFolder(handle))
+    throw EInOutError(DescribeWindowsError("Cannot open the folder", folder.string(), ERROR_DIRECTORY));
+}
+
+TAnchoredFolder::~TAnchoredFolder() = default;
+
+const fs::path& TAnchoredFolder::Path() const { return impl_->path; }
+
+std::string TAnchoredFolder::Describe(const std::string& relative) const { return impl_->Describe(relative); }
+
+TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  bool missing = false;
+  const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
+  if (missing) return TEntryKind::Missing;
+  const TOpened leaf = impl_->OpenLeaf(parent.get(), split.leaf, 0);
+  if (!NT_SUCCESS(leaf.status)) {
+    if (IsMissing(leaf.status)) return TEntryKind::Missing;
+    impl_->Fail("Cannot inspect", relative, leaf.status);
+  }
+  if (IsLink(parent.get(), Widen(split.leaf), leaf.handle.get())) return TEntryKind::Link;
+  if (IsFolder(leaf.handle.get())) return TEntryKind::Folder;
+  return GetFileType(leaf.handle.get()) == FILE_TYPE_DISK ? TEntryKind::File : TEntryKind::Other;
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relative) const {
+  std::unique_ptr<TFileStream> file = TryOpenRead(relative);
+  if (!file) impl_->FailWindows("Cannot open file", relative, ERROR_FILE_NOT_FOUND);
+  return file;
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  bool missing = false;
+  const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
+  if (missing) return nullptr;
+  // Others may read it but not write it while it is open here; they may
+  // delete it, as on POSIX.
+  TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                              FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
+  if (!NT_SUCCESS(file.status)) {
+    if (IsMissing(file.status) || file.status == kIsADirectory) return nullptr;
+    impl_->Fail("Cannot open file", relative, file.status);
+  }
+  if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) impl_->RefuseLink(relative);
+  if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return nullptr;
+  return impl_->Stream(std::move(file.handle), relative, TFileMode::fmOpenRead);
+}
+
+// Windows runs any file as a program: executable needs nothing more.
+std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relative, bool) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  const THandle parent = impl_->RequireFolder(split.folder, relative);
+  TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE);
+  if (!NT_SUCCESS(file.status)) impl_->Fail("Cannot create file", relative, file.status);
+  return impl_->Stream(std::move(file.handle), relative, TFileMode::fmCreate);
+}
+
+void TAnchoredFolder::MakeFolders(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  bool missing = false;
+  impl_->OpenFolder(relative, relative, true, missing);
+}
+
+void TAnchoredFolder::Rename(const std::string& from, const std::string& to) const {
+  impl_->RequirePlain(from);
+  impl_->RequirePlain(to);
+  const TSplitPath source = TImpl::Split(from);
+  const TSplitPath target = TImpl::Split(to);
+  const THandle fromParent = impl_->RequireFolder(source.folder, from);
+  const THandle toParent = impl_->RequireFolder(target.folder, to);
+  TOpened file = impl_->OpenLeaf(fromParent.get(), source.leaf, DELETE);
+  if (!NT_SUCCESS(file.status)) impl_->Fail("Cannot replace", to, file.status);
+  // A rename would replace a link rather than write through it; it is still
+  // refused, so that a planted link is reported, not silently healed.
+  {
+    // Closed before the rename: a file open here could not be replaced.
+    const TOpened existing = impl_->OpenLeaf(toParent.get(), target.leaf, 0);
+    if (NT_SUCCESS(existing.status) && IsLink(toParent.get(), Widen(target.leaf), existing.handle.get()))
+      impl_->RefuseLink(to);
+  }
+  // The new name relative to its folder's handle, which the system's own
+  // call takes (Wine's SetFileInformationByHandle does not).
+  const std::wstring name = Widen(target.leaf);
+  std::vector<unsigned char> buffer(sizeof(TRenameInformation) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<TRenameInformation*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = toParent.get();
+  rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), rename->FileName);
+  IO_STATUS_BLOCK io{};
+  const NTSTATUS status = NtSetInformationFile(file.handle.get(), &io, rename, static_cast<ULONG>(buffer.size()),
+                                               kFileRenameInformation);
+  if (!NT_SUCCESS(status)) impl_->Fail("Cannot replace", to, status);
+}
+
+void TAnchoredFolder::RemoveFile(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  const THandle parent = impl_->RequireFolder(split.folder, relative);
+  const std::wstring name = Widen(split.leaf);
+  const TOpened file = OpenRelative(parent.get(), name, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
+  if (!NT_SUCCESS(file.status)) {
+    if (IsMissing(file.status)) return;
+    impl_->Fail("Cannot remove", relative, file.status);
+  }
+  if (IsFolder(file.handle.get()) && !IsLink(parent.get(), name, file.handle.get()))
+    impl_->FailWindows("Cannot remove", relative, ERROR_ACCESS_DENIED);
+  impl_->Delete(file.handle.get(), relative);
+}
+
+void TAnchoredFolder::RemoveTree(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  bool missing = false;
+  const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
+  if (missing) return;
+  const std::wstring name = Widen(split.leaf);
+  impl_->RemoveEntry(parent.get(), name, ListedAttributes(parent.get(), name), relative);
+}
+
+bool TAnchoredFolder::IsWritable(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = TImpl::Split(relative);
+  const THandle parent = impl_->RequireFolder(split.folder, relative);
+  const TOpened file = impl_->OpenLeaf(parent.get(), split.leaf, 0);
+  if (!NT_SUCCESS(file.status)) return false;
+  if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) impl_->RefuseLink(relative);
+  FILE_BASIC_INFO basic{};
+  return GetFileInformationByHandleEx(file.handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+         !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY);
+}
+
+}  // namespace orv::platform

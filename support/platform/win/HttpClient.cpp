@@ -1,0 +1,307 @@
+// The HTTP layer through WinInet, the system's Internet client: its proxy
+// settings apply, and nothing is taken from or put into its cache.
+//
+// WinInet's calls block, and a blocked call is not reliably ended by closing
+// its handle (Wine ignores that, and WinInet's own receive time-out as
+// well). So each transfer runs on a thread of its own that hands the body
+// over in blocks, and the caller waits for each block only as long as our
+// time rules allow; a transfer given up is left to end on its own thread
+// when its connection does.
+#include "support/platform/HttpClient.h"
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "support/platform/win/TransferDeadline.h"
+#include "support/platform/win/WideText.h"
+#include "support/platform/win/WindowsError.h"
+
+namespace orv {
+
+namespace {
+
+constexpr DWORD kBlockSize = 64 * 1024;
+// Blocks read ahead of the caller at most.
+constexpr std::size_t kBlocksAhead = 4;
+// How often a waiting caller looks whether it was cancelled.
+constexpr auto kCancelCheck = std::chrono::milliseconds(100);
+constexpr const char* kCancelled = "the transfer was cancelled";
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
+                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
+
+// What one transfer's thread and its caller share; the thread keeps it
+// alive as long as it runs.
+class TTransfer {
+ public:
+  enum class State { Opening, Opened, Ended };
+
+  explicit TTransfer(const HttpClient::Options& options)
+      : deadline_(std::chrono::seconds(options.connectTimeoutSeconds),
+                  std::chrono::seconds(options.stallTimeoutSeconds)) {}
+
+  // ---- on the transfer's thread
+  void Connecting() { Update([this] { deadline_.Connecting(); }); }
+  void Waiting() { Update([this] { deadline_.Waiting(); }); }
+  void Opened(long status) {
+    Update([&] {
+      deadline_.Waiting();
+      state_ = State::Opened;
+      opened_ = true;
+      status_ = status;
+    });
+  }
+  // False once the caller has given the transfer up.
+  bool Deliver(std::vector<char> block) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [this] { return blocks_.size() < kBlocksAhead || abandoned_; });
+    if (abandoned_) return false;
+    deadline_.Received(block.size());
+    blocks_.push_back(std::move(block));
+    changed_.notify_all();
+    return true;
+  }
+  void End(HttpClient::Outcome outcome, std::string error) {
+    Update([&] {
+      outcome_ = outcome;
+      error_ = std::move(error);
+      state_ = State::Ended;
+    });
+  }
+  bool Abandoned() const {
+    std::lock_guard lock(mutex_);
+    return abandoned_;
+  }
+  // Handles the caller may close to cut a blocked call short; whoever takes
+  // one from here closes it.
+  std::atomic<HINTERNET> session{nullptr};
+  std::atomic<HINTERNET> request{nullptr};
+
+  // ---- on the caller's thread
+  // Waits for the next step. Returns false when the time rules ran out or
+  // the caller was cancelled.
+  bool WaitForStep(State& state, std::optional<std::vector<char>>& block, const std::atomic<bool>* cancelled) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (!blocks_.empty()) {
+        block = std::move(blocks_.front());
+        blocks_.pop_front();
+        room_.notify_all();
+        state = State::Opened;
+        return true;
+      }
+      if (state_ != state) {
+        state = state_;
+        return true;
+      }
+      if (cancelled && *cancelled) return false;
+      const auto deadline = deadline_.Deadline();
+      changed_.wait_until(lock, std::min(deadline, platform::TTransferDeadline::Clock::now() + kCancelCheck));
+      if (platform::TTransferDeadline::Clock::now() >= deadline && blocks_.empty() && state_ == state) return false;
+    }
+  }
+  std::string GiveUp() {
+    {
+      std::lock_guard lock(mutex_);
+      abandoned_ = true;
+      room_.notify_all();
+    }
+    Close(request);
+    Close(session);
+    std::lock_guard lock(mutex_);
+    return deadline_.Reason();
+  }
+  // Whether the server answered, however the transfer went on.
+  bool WasOpened() const {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+  long Status() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+  }
+  HttpClient::Outcome Outcome() const {
+    std::lock_guard lock(mutex_);
+    return outcome_;
+  }
+  std::string Error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
+
+  static void Close(std::atomic<HINTERNET>& handle) {
+    if (HINTERNET taken = handle.exchange(nullptr)) InternetCloseHandle(taken);
+  }
+
+ private:
+  template <typename Change>
+  void Update(Change change) {
+    std::lock_guard lock(mutex_);
+    change();
+    changed_.notify_all();
+  }
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::condition_variable room_;
+  platform::TTransferDeadline deadline_;
+  State state_ = State::Opening;
+  std::deque<std::vector<char>> blocks_;
+  bool opened_ = false;
+  long status_ = 0;
+  bool abandoned_ = false;
+  HttpClient::Outcome outcome_ = HttpClient::Outcome::NotOpened;
+  std::string error_;
+};
+
+// WinInet reports each step of a request; the request's context is its
+// transfer.
+void CALLBACK OnStatus(HINTERNET, DWORD_PTR context, DWORD status, void*, DWORD) {
+  auto* transfer = reinterpret_cast<TTransfer*>(context);
+  if (!transfer) return;
+  switch (status) {
+    case INTERNET_STATUS_RESOLVING_NAME:
+    case INTERNET_STATUS_CONNECTING_TO_SERVER:
+      transfer->Connecting();
+      break;
+    case INTERNET_STATUS_CONNECTED_TO_SERVER:
+    case INTERNET_STATUS_REQUEST_SENT:
+    case INTERNET_STATUS_RESPONSE_RECEIVED:
+      transfer->Waiting();
+      break;
+    default:
+      break;
+  }
+}
+
+// The length the answer announces, when it announces one.
+std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
+  wchar_t text[32] = {};
+  DWORD size = sizeof text;
+  if (!HttpQueryInfoW(request, HTTP_QUERY_CONTENT_LENGTH, text, &size, nullptr)) return std::nullopt;
+  wchar_t* end = nullptr;
+  const unsigned long long length = std::wcstoull(text, &end, 10);
+  if (end == text) return std::nullopt;
+  return length;
+}
+
+// The whole transfer, on its own thread.
+void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& agent, const std::wstring& url) {
+  using Outcome = HttpClient::Outcome;
+  HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
+  if (!session) {
+    transfer->End(Outcome::NotOpened, "The Internet client cannot start: " + platform::WindowsErrorText(GetLastError()));
+    return;
+  }
+  transfer->session = session;
+  InternetSetStatusCallbackW(session, OnStatus);
+  HINTERNET request =
+      InternetOpenUrlW(session, url.c_str(), nullptr, 0, kRequestFlags, reinterpret_cast<DWORD_PTR>(transfer.get()));
+  const DWORD openError = GetLastError();
+  transfer->request = request;
+  if (!request) {
+    transfer->End(Outcome::NotOpened, platform::WindowsErrorText(openError));
+  } else {
+    DWORD status = 0;
+    DWORD size = sizeof status;
+    HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+    transfer->Opened(static_cast<long>(status));
+    const std::optional<std::uint64_t> length = AnnouncedLength(request);
+    std::uint64_t received = 0;
+    for (;;) {
+      std::vector<char> block(kBlockSize);
+      DWORD count = 0;
+      if (!InternetReadFile(request, block.data(), kBlockSize, &count)) {
+        transfer->End(Outcome::Interrupted, platform::WindowsErrorText(GetLastError()));
+        break;
+      }
+      if (count == 0) {
+        // WinInet reports a connection that closed early as the body's end.
+        if (length && received < *length) {
+          transfer->End(Outcome::Interrupted, "The connection closed after " + std::to_string(received) + " of " +
+                                                  std::to_string(*length) + " bytes");
+        } else {
+          transfer->End(Outcome::Complete, "");
+        }
+        break;
+      }
+      received += count;
+      block.resize(count);
+      if (!transfer->Deliver(std::move(block))) break;
+    }
+  }
+  TTransfer::Close(transfer->request);
+  TTransfer::Close(transfer->session);
+}
+
+bool IsHttpUrl(const std::string& url) {
+  std::string scheme = url.substr(0, url.find(':'));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  return scheme == "http" || scheme == "https";
+}
+
+}  // namespace
+
+struct HttpClient::Handle {
+  Options options;
+};
+
+HttpClient::HttpClient() : HttpClient(Options{}) {}
+
+HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled) {
+  handle_->options = std::move(options);
+}
+
+HttpClient::~HttpClient() = default;
+
+HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
+                                    const BodyHandler& onBody) {
+  lastError_.clear();
+  lastStatus_ = 0;
+  if (cancelled_ && *cancelled_) {
+    lastError_ = kCancelled;
+    return Outcome::NotOpened;
+  }
+  if (!IsHttpUrl(url)) {
+    lastError_ = "Only http and https URLs are fetched, not \"" + url + "\"";
+    return Outcome::NotOpened;
+  }
+  auto transfer = std::make_shared<TTransfer>(handle_->options);
+  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(url)).detach();
+
+  TTransfer::State state = TTransfer::State::Opening;
+  bool opened = false;
+  try {
+    for (;;) {
+      std::optional<std::vector<char>> block;
+      if (!transfer->WaitForStep(state, block, cancelled_)) {
+        lastError_ = transfer->GiveUp();
+        if (cancelled_ && *cancelled_) lastError_ = kCancelled;
+        lastStatus_ = transfer->Status();
+        return opened ? Outcome::Interrupted : Outcome::NotOpened;
+      }
+      if (!opened && transfer->WasOpened()) {
+        opened = true;
+        onOpened();
+      }
+      if (block) onBody(block->data(), block->size());
+      if (state == TTransfer::State::Ended && !block) break;
+    }
+  } catch (...) {
+    transfer->GiveUp();
+    throw;
+  }
+  lastError_ = transfer->Error();
+  lastStatus_ = transfer->Status();
+  return transfer->Outcome();
+}
+
+}  // namespace orv

@@ -1,0 +1,43 @@
+#include "support/platform/win/TransferDeadline.h"
+
+namespace orv::platform {
+
+TTransferDeadline::TTransferDeadline(std::chrono::seconds connectTimeout, std::chrono::seconds stallTimeout)
+    : connectTimeout_(connectTimeout), stallTimeout_(stallTimeout), connectStart_(Clock::now()) {}
+
+void TTransferDeadline::Connecting() {
+  connecting_ = true;
+  connectStart_ = Clock::now();
+}
+
+void TTransferDeadline::Waiting() {
+  connecting_ = false;
+  arrivals_.assign(1, {Clock::now(), total_});
+}
+
+void TTransferDeadline::Received(std::size_t bytes) {
+  total_ += bytes;
+  arrivals_.push_back({Clock::now(), total_});
+  // Only the reads that hold the last stallTimeout bytes matter, and the
+  // one before them.
+  const auto window = static_cast<std::uint64_t>(stallTimeout_.count());
+  while (arrivals_.size() > 1 && arrivals_[1].total + window <= total_) arrivals_.pop_front();
+}
+
+// Under the stall rule the transfer is given up once the oldest read still
+// needed to make up stallTimeout bytes lies stallTimeout seconds back:
+// fewer than one byte a second came over that span.
+TTransferDeadline::Clock::time_point TTransferDeadline::Deadline() const {
+  if (connecting_ || arrivals_.empty()) return connectStart_ + connectTimeout_;
+  const auto window = static_cast<std::uint64_t>(stallTimeout_.count());
+  const bool headDone = arrivals_.size() > 1 && arrivals_.front().total + window <= total_;
+  return (headDone ? arrivals_[1] : arrivals_.front()).time + stallTimeout_;
+}
+
+std::string TTransferDeadline::Reason() const {
+  if (connecting_) return "No connection to the server within " + std::to_string(connectTimeout_.count()) + " seconds";
+  return "The transfer stalled: less than one byte a second arrived for " + std::to_string(stallTimeout_.count()) +
+         " seconds";
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,15 @@
+#pragma once
+// The system's own words for a Windows error code.
+#include <string>
+
+namespace orv::platform {
+
+// The message of a GetLastError() code, from the system or, for the
+// Internet client's codes, from wininet.dll; without a trailing line break.
+std::string WindowsErrorText(unsigned long error);
+
+// Builds "<what> "<path>": <message>", as DescribeSystemError does for
+// C library error numbers.
+std::string DescribeWindowsError(const std::string& what, const std::string& path, unsigned long error);
+
+}  // namespace orv::platform

@@ -1,0 +1,155 @@
+// Every path below the anchored folder is reached without following a link,
+// so nothing outside it is read, written, renamed or removed through one.
+#include "support/platform/AnchoredFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "fixtures/SymbolicLinks.h"
+#include "fixtures/TempDir.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ELinkRefused;
+using platform::TAnchoredFolder;
+using platform::TEntryKind;
+
+std::string ReadAll(TFileStream& stream) {
+  std::string bytes(static_cast<std::size_t>(stream.Size()), '\0');
+  stream.ReadBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return bytes;
+}
+
+class AnchoredFolderTest : public ::testing::Test {
+ protected:
+  AnchoredFolderTest() {
+    fs::create_directories(game / "data/deep");
+    WriteFileBytes(game / "data/a.dat", "inside");
+    WriteFileBytes(outside / "secret", "secret");
+    // Where the system makes links (see kNoSymbolicLinks); the tests that
+    // need them are skipped otherwise.
+    if (!SymbolicLinksWork()) return;
+    CreateDirectorySymlink(outside.path(), game / "data/out");
+    CreateSymlink(outside / "secret", game / "data/deep/link.dat");
+    CreateSymlink(game / "data/a.dat", game / "data/deep/inner.dat");
+  }
+
+  // The outside folder is exactly as the fixture made it.
+  void ExpectOutsideUntouched() {
+    EXPECT_EQ(ReadFileBytes(outside / "secret"), "secret");
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside.path()), fs::directory_iterator()), 1);
+  }
+
+  TempDir game;
+  TempDir outside;
+};
+
+TEST_F(AnchoredFolderTest, ReadsAndWritesPlainPaths) {
+  TAnchoredFolder folder(game.path());
+  EXPECT_EQ(ReadAll(*folder.OpenRead("data/a.dat")), "inside");
+  folder.MakeFolders("new/sub");
+  {
+    auto file = folder.CreateNew("new/sub/b.dat");
+    file->WriteBuffer("fresh", 5);
+    file->Close();
+  }
+  folder.Rename("new/sub/b.dat", "data/a.dat");
+  EXPECT_EQ(ReadFileBytes(game / "data/a.dat"), "fresh");
+  EXPECT_EQ(folder.KindOf("new/sub/b.dat"), TEntryKind::Missing);
+  folder.RemoveTree("new");
+  EXPECT_FALSE(fs::exists(game / "new"));
+  EXPECT_EQ(fs::path(folder.Describe("data/a.dat")), game / "data/a.dat");
+}
+
+TEST_F(AnchoredFolderTest, TellsWhatStandsAtAPath) {
+  TAnchoredFolder folder(game.path());
+  struct Case {
+    const char* path;
+    TEntryKind kind;
+  };
+  std::vector<Case> cases = {
+      {"data/a.dat", TEntryKind::File},
+      {"data/deep", TEntryKind::Folder},
+      {"data/none.dat", TEntryKind::Missing},
+      {"data/a.dat/x", TEntryKind::Missing},
+  };
+  if (SymbolicLinksWork()) cases.insert(cases.end(), {{"data/out", TEntryKind::Link}, {"data/deep/link.dat", TEntryKind::Link}});
+  for (const auto& c : cases) EXPECT_EQ(folder.KindOf(c.path), c.kind) << c.path;
+  if (SymbolicLinksWork()) {
+    EXPECT_THROW(folder.KindOf("data/out/secret"), ELinkRefused);
+  }
+}
+
+TEST_F(AnchoredFolderTest, RefusesEveryLinkOnTheWayOrInPlace) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  TAnchoredFolder folder(game.path());
+  // Links leading out and links staying inside are refused alike.
+  for (const char* path : {"data/out/secret", "data/deep/link.dat", "data/deep/inner.dat"}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(folder.OpenRead(path), ELinkRefused);
+    EXPECT_THROW(folder.CreateNew(path), EInOutError);
+    EXPECT_THROW(folder.IsWritable(path), ELinkRefused);
+  }
+  EXPECT_THROW(folder.CreateNew("data/out/new.dat"), ELinkRefused);
+  EXPECT_THROW(folder.MakeFolders("data/out/sub"), ELinkRefused);
+  WriteFileBytes(game / "data/c.dat", "c");
+  EXPECT_THROW(folder.Rename("data/c.dat", "data/deep/link.dat"), ELinkRefused);
+  EXPECT_THROW(folder.Rename("data/c.dat", "data/out/secret"), ELinkRefused);
+  EXPECT_THROW(folder.RemoveFile("data/out/secret"), ELinkRefused);
+  ExpectOutsideUntouched();
+}
+
+TEST_F(AnchoredFolderTest, RemovesLinksThemselvesNeverWhatTheyName) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  TAnchoredFolder folder(game.path());
+  folder.RemoveFile("data/deep/link.dat");
+  EXPECT_FALSE(fs::is_symlink(game / "data/deep/link.dat"));
+  folder.RemoveTree("data");
+  EXPECT_FALSE(fs::exists(game / "data"));
+  ExpectOutsideUntouched();
+  // A tree that is itself a link goes as a link.
+  CreateDirectorySymlink(outside.path(), game / "work");
+  folder.RemoveTree("work");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(game / "work")));
+  ExpectOutsideUntouched();
+}
+
+TEST_F(AnchoredFolderTest, HoldsTheFolderItselfWhenItIsMoved) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  TAnchoredFolder folder(game.path());
+  // A swap of a subfolder for a link, made after the first look, is met by
+  // the next operation.
+  EXPECT_EQ(folder.KindOf("data/deep"), TEntryKind::Folder);
+  fs::rename(game / "data/deep", game / "data/moved");
+  CreateDirectorySymlink(outside.path(), game / "data/deep");
+  EXPECT_THROW(folder.CreateNew("data/deep/x.dat"), ELinkRefused);
+  WriteFileBytes(game / "data/c.dat", "c");
+  EXPECT_THROW(folder.Rename("data/c.dat", "data/deep/x.dat"), ELinkRefused);
+  ExpectOutsideUntouched();
+}
+
+TEST_F(AnchoredFolderTest, RefusesNamesThatAreNotPlain) {
+  TAnchoredFolder folder(game.path());
+  for (const std::string& path : std::vector<std::string>{"", "/etc/passwd", "../x", "data/../a.dat", "data//a.dat", "./a", "data/",
+                                 std::string("a\0b", 3)}) {
+    SCOPED_TRACE(path);
+    EXPECT_THROW(folder.OpenRead(path), EInOutError);
+    EXPECT_THROW(folder.CreateNew(path), EInOutError);
+  }
+}
+
+TEST_F(AnchoredFolderTest, NewFilesMustBeNew) {
+  TAnchoredFolder folder(game.path());
+  EXPECT_THROW(folder.CreateNew("data/a.dat"), EInOutError);
+  EXPECT_EQ(ReadFileBytes(game / "data/a.dat"), "inside");
+  auto program = folder.CreateNew("run.sh", true);
+#ifndef _WIN32  // Windows runs a program whatever its permissions
+  EXPECT_NE(fs::status(game / "run.sh").permissions() & fs::perms::owner_exec, fs::perms::none);
+#endif
+}
+
+}  // namespace
+}  // namespace orv::test
