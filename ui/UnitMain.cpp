@@ -57,6 +57,8 @@ TFMain::TFMain(TLauncherSettings settings)
   CreateNewsArea();
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, [this] { RunShowingErrors(this, [this] { Timer1Timer(); }); });
+  downloadTimer_.setInterval(1000);
+  connect(&downloadTimer_, &QTimer::timeout, this, [this] { ShowDownload(); });
   RunShowingErrors(this, [this] { FormCreate(); });
   CentreOnScreen(*this);
   show();
@@ -79,6 +81,8 @@ void TFMain::CreateLabels() {
   CreateLabel("Label2", "Total Progress", QRect(41, 540, 68, 13), kCaptionColor)->adjustSize();
   Label3 = CreateLabel("Label3", "Loading...", QRect(128, 512, 429, 13), kStatusColor);
   Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label4 = CreateLabel("Label4", "", QRect(128, 556, 429, 13), kStatusColor);
+  Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 }
 
 QLabel* TFMain::CreateLabel(const char* name, const QString& text, const QRect& place, const QColor& color) {
@@ -168,9 +172,12 @@ void TFMain::WebBrowser1NavigateComplete2() {
 void TFMain::StartPass(bool fullCheck) {
   if (passRunning_) return;
   Label3->clear();
+  Label4->clear();
+  download_ = TTransferProgress();
   cancelPass_ = false;
   HttpClient::Options http;
   http.cancelled = &cancelPass_;
+  http.maxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
   auto pass = std::make_unique<GFilesThread>(*this, http);
   pass->PatchUrl = settings_.PatchUrl;
   pass->FullCheck = fullCheck;
@@ -240,6 +247,21 @@ void TFMain::HideButtons() {
 void TFMain::ShowButtons() {
   ImgBtn1->show();
   ImgBtn2->show();
+  downloadTimer_.stop();
+  if (download_.BytesDone() > 0) Label4->setText(QString::fromStdString(download_.Summary()));
 }
+
+void TFMain::SetDownloadTotal(std::int64_t bytes) {
+  download_.Start(bytes, TTransferProgress::Clock::now());
+  downloadTimer_.start();
+  ShowDownload();
+}
+
+void TFMain::SetDownloadedBytes(std::int64_t bytes) {
+  download_.Update(bytes, TTransferProgress::Clock::now());
+  ShowDownload();
+}
+
+void TFMain::ShowDownload() { Label4->setText(QString::fromStdString(download_.Line(TTransferProgress::Clock::now()))); }
 
 }  // namespace orv

@@ -1,6 +1,6 @@
 #pragma once
 // The launcher's main window: the operator's news page, the status line,
-// the file and total gauges, START, Full Check, Cancel, the close cross and
+// the file and total gauges with a line of download figures below them, START, Full Check, Cancel, the close cross and
 // the options button.
 // One second after it is created it loads the news page and runs the first
 // update pass; it is the front end of every pass it starts.
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/PassFrontEnd.h"
+#include "support/TransferProgress.h"
 #include "ui/FailureLog.h"
 #include "ui/LauncherSettings.h"
 #include "ui/SkinForm.h"
@@ -58,6 +59,8 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void ReportFailure(const std::string& cause) override { failureLog_.Append(cause); }
   // Once the pass has ended, the window's process runs the new version.
   void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
+  void SetDownloadTotal(std::int64_t bytes) override;
+  void SetDownloadedBytes(std::int64_t bytes) override;
 
  protected:
   // Closing while a pass runs stops the pass first, cleanly, and waits for it.
@@ -80,6 +83,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void WebBrowser1NavigateComplete2();
   void StartPass(bool fullCheck);
   void PassEnded();
+  void ShowDownload();
 
   const TLauncherSettings settings_;
   TFailureLog failureLog_;
@@ -97,6 +101,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   TBarGauge* Gauge1 = nullptr;
   TBarGauge* Gauge2 = nullptr;
   QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;  // the download figures
   TImgBtn* ImgBtn1 = nullptr;
   TImgBtn* ImgBtn2 = nullptr;
   QWidget* Image2 = nullptr;
@@ -105,6 +110,9 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   QWidget* Panel1 = nullptr;
   QWebEngineView* WebBrowser1 = nullptr;
   QTimer Timer1;
+  TTransferProgress download_;
+  // Redraws the download figures while none come, so a stall shows.
+  QTimer downloadTimer_;
 };
 
 }  // namespace orv

@@ -284,8 +284,8 @@ TEST_F(LauncherWindowTest, TheOptionsButtonOpensTheDialogWhoseChoicesReachTheFil
   Click("ImgBtn5");
   EXPECT_FALSE(window->isEnabled());
   ASSERT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.size(), QSize(220, 300));
-  EXPECT_EQ(dialog.pos(), window->pos() + QPoint((800 - 220) / 2, (599 - 300) / 2));
+  EXPECT_EQ(dialog.size(), QSize(220, 328));
+  EXPECT_EQ(dialog.pos(), window->pos() + QPoint((800 - 220) / 2, (599 - 328) / 2));
   dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(2);
   dialog.findChild<QCheckBox*>("CheckBox3")->setChecked(true);
   QTest::mouseClick(dialog.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
