@@ -58,6 +58,7 @@ TFMain::TFMain(TLauncherSettings settings)
   CreateLabels();
   CreateButtons();
   CreateNewsArea();
+  detailsBox_ = new TFailureDetailsBox(this);
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, [this] { RunShowingErrors(this, [this] { Timer1Timer(); }); });
   RunShowingErrors(this, [this] { FormCreate(); });
@@ -82,13 +83,12 @@ void TFMain::CreateLabels() {
   CreateLabel("Label2", "Total Progress", QRect(41, 540, 68, 13), kCaptionColor)->adjustSize();
   Label3 = CreateLabel("Label3", "Loading...", QRect(128, 512, 429, 13), kStatusColor);
   Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  detailsLink_ = CreateLabel("DetailsLink", "<a href=\"details\" style=\"color: #859db3\">Details</a>",
-                             QRect(0, 512, 0, 13), kCaptionColor);
+  const QString link = "<a href=\"details\" style=\"color: " + kCaptionColor.name() + "\">Details</a>";
+  detailsLink_ = CreateLabel("DetailsLink", link, QRect(0, 512, 0, 13), kCaptionColor);
   detailsLink_->adjustSize();
   detailsLink_->hide();
   connect(detailsLink_, &QLabel::linkActivated, this,
           [this] { RunShowingErrors(this, [this] { ShowFailureDetails(); }); });
-  detailsBox_ = new TFailureDetailsBox(this);
 }
 
 QLabel* TFMain::CreateLabel(const char* name, const QString& text, const QRect& place, const QColor& color) {

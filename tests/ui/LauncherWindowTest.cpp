@@ -93,7 +93,9 @@ class LauncherWindowTest : public ::testing::Test {
   static fs::path LogFile() { return TFailureLog(settings::ProductTitle).Path().toStdString(); }
   QWebEngineView* News() { return Child<QWebEngineView>("WebBrowser1"); }
   bool NewsShown() { return Child<QWidget>("Panel1")->isVisible() && !Child<QWidget>("NewsUnavailable")->isVisible(); }
-  bool NoticeShown() { return Child<QWidget>("NewsUnavailable")->isVisible() && !Child<QWidget>("Panel1")->isVisible(); }
+  bool NoticeShown() {
+    return Child<QWidget>("NewsUnavailable")->isVisible() && !Child<QWidget>("Panel1")->isVisible();
+  }
   void RunInNews(const QString& script) { News()->page()->runJavaScript(script); }
 
   TempDir served;
@@ -383,7 +385,8 @@ TEST_F(LauncherWindowTest, TheNewsViewKeepsToTheNewsSite) {
   RunInNews("document.getElementById('download').click()");
   ASSERT_TRUE(QTest::qWaitFor([&downloads] { return !downloads.empty(); }, 5000)) << "no download was asked for";
   QTest::qWait(500);
-  EXPECT_EQ(systemBrowser, (std::vector<std::string>{"http://forum.example.org/board", "http://forum.example.org/popup"}));
+  EXPECT_EQ(systemBrowser,
+            (std::vector<std::string>{"http://forum.example.org/board", "http://forum.example.org/popup"}));
   EXPECT_EQ(downloads, (std::vector{QWebEngineDownloadRequest::DownloadCancelled}));
   EXPECT_EQ(News()->url(), home);
   EXPECT_TRUE(NewsShown());
