@@ -163,7 +163,6 @@ int main(int argc, char** argv) {
                                             : "a rate is a whole number above 0 with K or M or no suffix, not " + text;
           },
           "RATE"));
->>>>>>> progress
   app.footer("The last applied revision of each game folder is kept in " +
              orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"
