@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <random>
+#include <regex>
 
 #include "BuildSettings.h"
 #include "UiTestSupport.h"
@@ -135,16 +136,23 @@ TEST_F(LauncherWindowTest, ScreenShowsTheShapedWindowAndHidesItsButtonsDuringAPa
   EXPECT_EQ(shot.pixelColor(frameEdge), skin.pixelColor(frameEdge)) << "the skin is painted as drawn";
 
   bool hiddenDuringPass = false;
+  // The download line while the slow file comes, with its speed.
+  const std::regex figures("[0-9.]+ (bytes|KB) of [0-9.]+ (bytes|KB), [0-9.]+ (bytes|KB)/s(, .* left)?");
+  bool figuresShown = false;
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->PassRunning(); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         hiddenDuringPass = hiddenDuringPass || (!ButtonsShown() && window->PassRunning());
+        figuresShown = figuresShown || std::regex_match(Child<QLabel>("Label4")->text().toStdString(), figures);
         return !window->PassRunning();
       },
       kPassTimeout));
   EXPECT_TRUE(hiddenDuringPass);
   EXPECT_TRUE(ButtonsShown());
   EXPECT_EQ(ReadFileBytes(game / "textures" / "slow.tex"), slow);
+  EXPECT_TRUE(figuresShown);
+  const std::string summary = Child<QLabel>("Label4")->text().toStdString();
+  EXPECT_TRUE(std::regex_match(summary, std::regex("Downloaded [0-9.]+ (bytes|KB) in [0-9]+ s"))) << summary;
 }
 
 TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFromTheNewOne) {
