@@ -5,8 +5,9 @@
 
 #include "support/BZip2.h"
 #include "support/Misc.h"
-#include "support/SafeText.h"
 #include "support/DigestingStream.h"
+#include "support/ParallelBZip2.h"
+#include "support/SafeText.h"
 
 namespace orv {
 
@@ -38,7 +39,11 @@ void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
 void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
                     const std::function<void(TStream& sender)>& onStep) {
   try {
-    Decompress(input, output, maxOutput, onStep);
+    if (input.Size() - input.Position() < TParallelBZip2Decoder::kMinPackedSize) {
+      Decompress(input, output, maxOutput, onStep);
+    } else {
+      TParallelBZip2Decoder(input, output, maxOutput, [&] { onStep(input); }).Run();
+    }
   } catch (const EBZip2Error& error) {
     throw Exception(std::string("The packed data is damaged or not bzip2 at all (") + error.what() +
                     "); the server may have sent an error page in its place");

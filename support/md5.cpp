@@ -44,29 +44,40 @@ inline void StoreLE(std::uint8_t* out, u32 v) noexcept {
   std::memcpy(out, &v, sizeof v);
 }
 
+// Keeps the compiler from reassociating a sum: the value leaves this as an
+// opaque register. Without it, clang folds "a + xt + f" into "a + f + xt" or
+// worse, which puts one or two more additions on the critical path of every
+// step (measured 20 % slower).
+inline u32 Pinned(u32 v) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+  asm("" : "+r"(v));
+#endif
+  return v;
+}
+
 // One step each of rounds 1 to 4; xt is the message word plus the constant.
+// What does not depend on b, the newest word, is summed into a first.
 template <int S>
 inline u32 StepF(u32 a, u32 b, u32 c, u32 d, u32 xt) noexcept {
-  a += xt;
+  a = Pinned(a + xt);
   a += d ^ (b & (c ^ d));
   return std::rotl(a, S) + b;
 }
 template <int S>
 inline u32 StepG(u32 a, u32 b, u32 c, u32 d, u32 xt) noexcept {
-  a += xt;
-  a += ~d & c;
+  a = Pinned(a + xt + (~d & c));
   a += d & b;
   return std::rotl(a, S) + b;
 }
 template <int S>
 inline u32 StepH(u32 a, u32 b, u32 c, u32 d, u32 xt) noexcept {
-  a += xt;
+  a = Pinned(a + xt);
   a += b ^ (c ^ d);
   return std::rotl(a, S) + b;
 }
 template <int S>
 inline u32 StepI(u32 a, u32 b, u32 c, u32 d, u32 xt) noexcept {
-  a += xt;
+  a = Pinned(a + xt);
   a += c ^ (b | ~d);
   return std::rotl(a, S) + b;
 }

@@ -1,5 +1,6 @@
 #include "ui/UnitMain.h"
 
+#include <QtCore/QEventLoop>
 #include <QtCore/QMetaObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
@@ -11,6 +12,7 @@
 #include <utility>
 
 #include "engine/GetFilesThr.h"
+#include "support/platform/SelfReplace.h"
 #include "support/platform/UserFolders.h"
 #include "ui/BarGauge.h"
 #include "ui/DesktopShortcut.h"
@@ -166,7 +168,10 @@ void TFMain::WebBrowser1NavigateComplete2() {
 void TFMain::StartPass(bool fullCheck) {
   if (passRunning_) return;
   Label3->clear();
-  auto pass = std::make_unique<GFilesThread>(*this);
+  cancelPass_ = false;
+  HttpClient::Options http;
+  http.cancelled = &cancelPass_;
+  auto pass = std::make_unique<GFilesThread>(*this, http);
   pass->PatchUrl = settings_.PatchUrl;
   pass->FullCheck = fullCheck;
   pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
@@ -174,9 +179,33 @@ void TFMain::StartPass(bool fullCheck) {
   pass->ListPublicKey = settings_.ListPublicKey;
   pass->ListCacheFolder = (platform::UserCacheFolder() / settings_.ProductTitle).string();
   // The pass's last touch of this window: a call queued after it has freed itself.
-  auto finished = [this] { QMetaObject::invokeMethod(this, [this] { passRunning_ = false; }, Qt::QueuedConnection); };
+  auto finished = [this] { QMetaObject::invokeMethod(this, [this] { PassEnded(); }, Qt::QueuedConnection); };
   GFilesThread::Start(std::move(pass), finished).detach();
   passRunning_ = true;
+}
+
+void TFMain::PassEnded() {
+  passRunning_ = false;
+  if (restart_.empty() || cancelPass_) return;
+  RunShowingErrors(this, [this] { platform::RestartInPlace(restart_.front(), restart_); });
+  restart_.clear();
+}
+
+void TFMain::RestartUpdater(const std::string&, const std::vector<std::string>& arguments) { restart_ = arguments; }
+
+void TFMain::closeEvent(QCloseEvent* event) {
+  if (passRunning_) {
+    cancelPass_ = true;
+    // The pass's window calls go on being served while it winds down.
+    QEventLoop waiting;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, &waiting, [this, &waiting] {
+      if (!passRunning_) waiting.quit();
+    });
+    poll.start(10);
+    waiting.exec();
+  }
+  TSkinForm::closeEvent(event);
 }
 
 void TFMain::UpdateRevision(std::int32_t Revision) {

@@ -6,9 +6,12 @@
 // update pass; it is the front end of every pass it starts.
 #include <QtCore/QTimer>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "engine/PassFrontEnd.h"
 #include "ui/FailureLog.h"
@@ -53,6 +56,12 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void HideButtons() override;
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override { failureLog_.Append(cause); }
+  // Once the pass has ended, the window's process runs the new version.
+  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
+
+ protected:
+  // Closing while a pass runs stops the pass first, cleanly, and waits for it.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   void CreateGauges();
@@ -70,6 +79,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void ImgBtn4Click();
   void WebBrowser1NavigateComplete2();
   void StartPass(bool fullCheck);
+  void PassEnded();
 
   const TLauncherSettings settings_;
   TFailureLog failureLog_;
@@ -79,6 +89,8 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   // Two passes would write the same files: a pass starts only after the
   // last one has ended, whatever the buttons show.
   bool passRunning_ = false;
+  std::atomic<bool> cancelPass_{false};
+  std::vector<std::string> restart_;  // the new version to run, argv[0] first; empty for none
   std::exception_ptr postedError_;  // of a posted pass call; raised by the next Synchronize
   QWidget* optionsDialog_ = nullptr;
 

@@ -47,5 +47,20 @@ TEST_F(CommandLineRevisionTest, AnEmptySecondFolderGetsEveryFileAndTheFirstKeeps
   EXPECT_EQ(Game("textures/sky.tex"), "edited by the player");
 }
 
+// A file that failed is checked again by the next plain pass: the failed
+// pass stored no revision.
+TEST_F(CommandLineRevisionTest, AFileThatFailedIsFetchedByTheNextPlainPass) {
+  const std::string packed = ReadFileBytes(tree.PackedFile("textures\\sky.tex"));
+  WriteFileBytes(tree.PackedFile("textures\\sky.tex"), "<html>busy</html>");
+  const ShellResult failed = Update(game.path());
+  EXPECT_EQ(failed.exitCode, 1) << failed.output;
+  EXPECT_FALSE(fs::exists(game / "textures/sky.tex"));
+
+  WriteFileBytes(tree.PackedFile("textures\\sky.tex"), packed);
+  const ShellResult next = Update(game.path());
+  EXPECT_EQ(next.exitCode, 0) << next.output;
+  EXPECT_EQ(Game("textures/sky.tex"), "sky") << next.output;
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -134,7 +134,9 @@ TEST_F(HostileMirrorTest, FolderSwappedForALinkDuringADownloadIsNotWrittenThroug
   if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own, slowed down";
   std::string big(1 << 20, '\0');
-  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
+  // Bytes bzip2 cannot shrink, so the packed file is as slow to fetch as the file is large.
+  std::uint32_t seed = 7;
+  for (char& byte : big) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
   tree.AddFile("files_critical", "data\\big.dat", big);
   tree.AddFile("files_critical", "data\\after.dat", "after");
   fs::create_directory(game / "data");

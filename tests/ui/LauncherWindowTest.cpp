@@ -254,6 +254,25 @@ TEST_F(LauncherWindowTest, CancelAndTheCloseCrossCloseTheWindow) {
   }
 }
 
+// Closing while a pass downloads stops the pass cleanly before the window
+// goes: old files whole, nothing of the pass left in the game folder.
+TEST_F(LauncherWindowTest, ClosingDuringAPassStopsItCleanlyFirst) {
+  std::string big(2 << 20, '\0');
+  // Bytes bzip2 cannot shrink, so the packed file is as slow to fetch as the file is large.
+  std::uint32_t seed = 7;
+  for (char& byte : big) byte = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 16);
+  tree.AddFile("files_critical", "big.dat", big);
+  WriteFileBytes(game / "big.dat", "old big");
+  Open("upd/patch/", "location = /upd/patch/big.dat.bz2 { limit_rate 100k; }");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Status() == "Downloading big.dat"; }, 10000)) << Status();
+  window->close();
+  EXPECT_FALSE(window->PassRunning()) << "the window went before its pass";
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(Status(), "Update cancelled");
+  EXPECT_EQ(ReadFileBytes(game / "big.dat"), "old big");
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
 TEST_F(LauncherWindowTest, TheOptionsButtonOpensTheDialogWhoseChoicesReachTheFileAndTheNextPass) {
   const fs::path options = game / "system" / "option.ini";
   WriteFileBytes(options, "[Video]\r\nGamePlayViewportX=800\r\nGamePlayViewportY=600\r\n");
