@@ -203,6 +203,9 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   }
   transfer->session = session;
   InternetSetStatusCallbackW(session, OnStatus);
+  // The connect rule counts from here: starting the Internet client (its
+  // libraries loaded on the first transfer) is no part of connecting.
+  transfer->Connecting();
   HINTERNET request =
       InternetOpenUrlW(session, url.c_str(), nullptr, 0, kRequestFlags, reinterpret_cast<DWORD_PTR>(transfer.get()));
   const DWORD openError = GetLastError();
