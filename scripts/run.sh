@@ -18,7 +18,8 @@ rm -rf "$demo"; mkdir -p "$demo"/{release/system,release/textures,server/upd/new
 if [ "$mode" = --windows ]; then
   bash scripts/install-deps.sh --windows
   source scripts/windows-env.sh
-  scripts/build-windows.sh build-win-run -DORV_BUILD_TESTS=OFF -DORV_LIST_PUBLIC_KEY="$(cat "$demo_key.pub")"
+  scripts/build-windows.sh build-win-run -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF \
+    -DORV_LIST_PUBLIC_KEY="$(cat "$demo_key.pub")"
   # A Windows of the demo's own: its registry and its hosts file.
   use_wine_in "$demo"
   start_wine

@@ -12,7 +12,10 @@ dir=$root/build-win
 # patch URL: a loopback port of this build folder's own, where the test
 # serves its tree.
 port=$((20000 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 20000))
-scripts/build-windows.sh "$dir" -DORV_BUILD_TESTS=ON -DORV_PATCH_URL="http://127.0.0.1:$port/upd/patch/"
+# Release, as operators build it; without debug information it also builds
+# and links faster.
+scripts/build-windows.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=ON \
+  -DORV_PATCH_URL="http://127.0.0.1:$port/upd/patch/"
 use_wine_in "$dir"
 start_wine
 trap stop_wine EXIT

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds bzip2 and libsodium for 64-bit Windows (MinGW-w64) from Debian's own
 # source packages of the versions installed here, into a folder kept between
-# runs; rebuilt only when those versions change. Debian ships neither library
-# for MinGW. Prints the folder.
+# runs, with CLI11's headers beside them; rebuilt only when those versions
+# change. Debian ships neither library for MinGW. Prints the folder.
 #   scripts/windows-deps.sh [FOLDER]   (default: $ORV_WINDOWS_DEPS, else ~/.cache/mendwright/win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/ListSignature.h"
+#include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
 #include "support/md5.h"
 #include "support/platform/ReplaceFile.h"
@@ -74,8 +75,8 @@ class TEntryMaker {
       : options_(options), tree_(tree), report_(report) {}
 
   TListEntry Make(const std::string& releasePath) {
-    const fs::path source = options_.release / releasePath;
-    const fs::path target = options_.out / (releasePath + ".bz2");
+    const fs::path source = options_.release / Utf8Path(releasePath);
+    const fs::path target = options_.out / Utf8Path(releasePath + ".bz2");
     TListEntry entry{ListPath(releasePath), DigestToHex(FileDigest(source)), 0};
     const auto published = tree_.entries.find(entry.path);
     std::error_code error;

@@ -8,6 +8,7 @@
 #include "support/ListSignature.h"
 #include "support/Misc.h"
 #include "support/TextFile.h"
+#include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
 #include "tools/ListFieldRules.h"
 #include "tools/PackedFile.h"
@@ -105,7 +106,7 @@ class TTreeCheck {
   }
 
   void CheckPacked(const std::string& line, const TListEntry& entry, const std::string& path) {
-    const fs::path packed = folder_ / (path + ".bz2");
+    const fs::path packed = folder_ / Utf8Path(path + ".bz2");
     std::error_code error;
     const std::uintmax_t size = fs::file_size(packed, error);
     if (error) return Problem(line, "the packed file " + packed.string() + " is missing");

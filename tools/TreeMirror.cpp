@@ -6,6 +6,7 @@
 #include "UnpackedList.h"
 #include "support/Misc.h"
 #include "support/TempFolder.h"
+#include "support/Utf8Path.h"
 #include "support/platform/HttpClient.h"
 
 namespace orv::tools {
@@ -35,7 +36,7 @@ void FetchSection(HttpClient& http, const std::string& baseUrl, const TListFile&
     } catch (const ETreeError&) {
       continue;  // never written outside the folder; the check names the line
     }
-    Fetch(http, baseUrl + path + ".bz2", folder / (path + ".bz2"));
+    Fetch(http, baseUrl + path + ".bz2", folder / Utf8Path(path + ".bz2"));
   }
 }
 

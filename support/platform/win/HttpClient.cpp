@@ -205,6 +205,9 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   }
   transfer->session = session;
   InternetSetStatusCallbackW(session, OnStatus);
+  // The connect rule counts from here: starting the Internet client (its
+  // libraries loaded on the first transfer) is no part of connecting.
+  transfer->Connecting();
   HINTERNET request =
       InternetOpenUrlW(session, url.c_str(), nullptr, 0, kRequestFlags, reinterpret_cast<DWORD_PTR>(transfer.get()));
   const DWORD openError = GetLastError();
@@ -250,6 +253,22 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   TTransfer::Close(transfer->session);
 }
 
+// WinInet would send a URL's characters outside ASCII in the system's code
+// page; the server names its files in UTF-8, so their bytes go escaped.
+std::string EscapedUrl(const std::string& url) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string escaped;
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte > 0x20 && byte < 0x7f) {
+      escaped += c;
+    } else {
+      escaped += {'%', kHex[byte >> 4], kHex[byte & 15]};
+    }
+  }
+  return escaped;
+}
+
 bool IsHttpUrl(const std::string& url) {
   std::string scheme = url.substr(0, url.find(':'));
   std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -284,7 +303,8 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
     return Outcome::NotOpened;
   }
   auto transfer = std::make_shared<TTransfer>(handle_->options);
-  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(url), maxBytesPerSecond_)
+  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(EscapedUrl(url)),
+              maxBytesPerSecond_)
       .detach();
 
   TTransfer::State state = TTransfer::State::Opening;

@@ -78,9 +78,11 @@ TEST_F(WindowsUpdaterTest, TheFolderLockKeepsASecondProcessOutAndGoesWithAKilled
 
 // A game folder whose name is no ASCII, as players' profile folders often
 // are: the name reaches the updater as the system's wide command line and
-// every path made from it keeps it.
-TEST_F(WindowsUpdaterTest, AGameFolderNamedOutsideAsciiIsUpdated) {
+// every path made from it keeps it. A listed name outside ASCII is asked
+// for in UTF-8, as the server names its file.
+TEST_F(WindowsUpdaterTest, AGameFolderAndAListedFileNamedOutsideAsciiAreUpdated) {
   tree.AddFile("files_critical", "system\\core.dll", "core");
+  tree.AddFile("files_critical", "données\\café.dat", "crème");
   tree.Publish();
   const fs::path folder = game.path() / Utf8Path("Jürgen’s Spiel Ωμέγα 游戏");
   fs::create_directories(folder);
@@ -88,6 +90,7 @@ TEST_F(WindowsUpdaterTest, AGameFolderNamedOutsideAsciiIsUpdated) {
                         game.path(), log / "out.log");
   EXPECT_EQ(updater.WaitFor(std::chrono::seconds(120)), 0) << Log();
   EXPECT_EQ(ReadFileBytes(folder / "system" / "core.dll"), "core");
+  EXPECT_EQ(ReadFileBytes(folder / Utf8Path("données") / Utf8Path("café.dat")), "crème");
   EXPECT_EQ(RevisionStore(settings::ProductTitle, folder).Read(), 5) << "stored for the folder by its own name";
 }
 
