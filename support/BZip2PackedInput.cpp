@@ -5,6 +5,12 @@
 
 namespace orv {
 
+namespace {
+
+constexpr std::size_t kSpares = 4;
+
+}  // namespace
+
 void TBZip2PackedInput::Append(std::vector<std::uint8_t> bytes) {
   if (bytes.empty()) return;
   scanned_.clear();
@@ -24,8 +30,19 @@ void TBZip2PackedInput::End() {
 
 void TBZip2PackedInput::Forget(std::uint64_t bit) {
   std::lock_guard lock(mutex_);
-  while (!chunks_.empty() && (chunks_.front().offset + chunks_.front().bytes.size()) * 8 <= bit) chunks_.pop_front();
+  while (!chunks_.empty() && (chunks_.front().offset + chunks_.front().bytes.size()) * 8 <= bit) {
+    if (spares_.size() < kSpares) spares_.push_back(std::move(chunks_.front().bytes));
+    chunks_.pop_front();
+  }
   while (!markers_.empty() && markers_.front().bit < bit) markers_.pop_front();
+}
+
+std::vector<std::uint8_t> TBZip2PackedInput::SpareBuffer() {
+  std::lock_guard lock(mutex_);
+  if (spares_.empty()) return {};
+  std::vector<std::uint8_t> spare = std::move(spares_.back());
+  spares_.pop_back();
+  return spare;
 }
 
 TBZip2PackedInput::TState TBZip2PackedInput::State() const {

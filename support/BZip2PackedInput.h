@@ -34,6 +34,9 @@ class TBZip2PackedInput {
   // Lets go of the bytes and markers before the given bit; the stream header
   // is kept.
   void Forget(std::uint64_t bit);
+  // A buffer let go of before, or an empty one: reading into memory already
+  // in use spares the system handing out and clearing fresh pages.
+  std::vector<std::uint8_t> SpareBuffer();
 
   TState State() const;
   // The first marker that starts after the given bit, if it is in yet.
@@ -58,6 +61,7 @@ class TBZip2PackedInput {
 
   mutable std::mutex mutex_;
   std::deque<TChunk> chunks_;
+  std::vector<std::vector<std::uint8_t>> spares_;
   std::deque<TBZip2Marker> markers_;
   std::array<std::uint8_t, kHeaderSize> header_{};
   std::uint64_t bytes_ = 0;

@@ -13,11 +13,19 @@ namespace {
 
 using TKind = TBZip2Marker::TKind;
 
-constexpr std::int32_t kReadSize = 1 << 20;
+// Reads small enough to leave the cache to the decoders.
+constexpr std::int32_t kReadSize = 64 * 1024;
+// Input read ahead for each block on its way: a block at the largest size
+// packs to about 900 kB.
+constexpr std::uint64_t kReadAheadPerSlot = std::uint64_t{1} << 20;
 // A block decoded ahead of the one being written keeps no more output than
 // this before its worker moves on; it goes on once it is the one written.
 constexpr std::size_t kMaxBufferedAhead = std::size_t{4} << 20;
 constexpr int kCrcBits = 32;
+// The writing thread is woken once this many pieces of the block it writes
+// are ready, not for every one: on a single processor each wake-up is a
+// switch away from the decoding.
+constexpr std::size_t kPiecesPerWake = 4;
 
 
 EBZCompressionError DecoderError(int code) { return EBZCompressionError("error " + std::to_string(code)); }
@@ -46,7 +54,7 @@ TParallelBZip2Decoder::TParallelBZip2Decoder(TStream& input, TStream& output, st
       onProgress_(std::move(onProgress)),
       workerCount_(platform::UsableProcessors()),
       maxSlots_(workerCount_ + 2),
-      readAhead_((maxSlots_ + 1) * kReadSize) {}
+      readAhead_((maxSlots_ + 1) * kReadAheadPerSlot) {}
 
 TParallelBZip2Decoder::~TParallelBZip2Decoder() {
   {
@@ -146,7 +154,7 @@ void TParallelBZip2Decoder::Keep(TSlot& slot, std::vector<char> piece) {
   }
   slot.buffered += piece.size();
   slot.pieces.push_back(std::move(piece));
-  if (slot.job.Start() == headStart_) callerWake_.notify_one();
+  if (slot.job.Start() == headStart_ && slot.pieces.size() >= kPiecesPerWake) callerWake_.notify_one();
 }
 
 std::vector<char> TParallelBZip2Decoder::SparePiece() {
@@ -277,7 +285,8 @@ void TParallelBZip2Decoder::RequireNothingAfter(std::uint64_t bytes) {
 
 bool TParallelBZip2Decoder::ReadChunk() {
   if (packed_.State().ended) return false;
-  std::vector<std::uint8_t> chunk(kReadSize);
+  std::vector<std::uint8_t> chunk = packed_.SpareBuffer();
+  chunk.resize(kReadSize);
   const std::int32_t got = input_.Read(chunk.data(), kReadSize);
   if (got <= 0) {
     packed_.End();

@@ -22,6 +22,8 @@ struct SizeCase {
   std::size_t dataSize;  // random bytes pack to about their own size
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 class UnpackingTest : public ::testing::TestWithParam<SizeCase> {
  protected:
   void SetUp() override {

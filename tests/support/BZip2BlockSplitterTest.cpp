@@ -84,6 +84,8 @@ struct PlantedCase {
   TKind kind;
 };
 
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
 class BZip2BlockSplitterPlantedTest : public ::testing::TestWithParam<PlantedCase> {};
 
 TEST_P(BZip2BlockSplitterPlantedTest, FindsTheMagicInsideEveryBlockHeader) {

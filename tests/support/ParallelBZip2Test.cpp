@@ -126,6 +126,8 @@ struct StreamCase {
   int level;
 };
 
+void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
+
 class ParallelBZip2StreamTest : public ::testing::TestWithParam<StreamCase> {};
 
 TEST_P(ParallelBZip2StreamTest, GivesWhatBzip2Packed) {
@@ -170,6 +172,8 @@ struct RefusalCase {
   std::function<std::string(const std::string& packed, const std::vector<TBZip2Marker>& markers)> make;
   const char* verdict;
 };
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class ParallelBZip2RefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
