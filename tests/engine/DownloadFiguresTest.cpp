@@ -59,7 +59,7 @@ TEST_F(DownloadFiguresTest, CommandLineUpdatesUnderALimitAndSumsUpWhatItDownload
   const ShellResult result = Update("--limit-rate 500K");
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(Game("system/core.dll"), "core");
-  EXPECT_TRUE(std::regex_search(result.output, std::regex("\nDownloaded [0-9]+ bytes in 0 s\n"))) << result.output;
+  EXPECT_TRUE(std::regex_search(result.output, std::regex("\nDownloaded [0-9]+ bytes in 0 s\r?\n"))) << result.output;
 
   const ShellResult again = Update("--limit-rate 2M");
   EXPECT_EQ(again.exitCode, 0) << again.output;
