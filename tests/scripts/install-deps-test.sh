@@ -25,6 +25,9 @@ stub sudo 'exec "$@"'
 # machine's other nginx servers while this test runs.
 for killer in pkill killall pgrep pidof; do stub "$killer" 'exit 1'; done
 export PATH="$work/bin:/usr/bin:/bin"
+# CI=true would add the Windows leg, whose source builds these stand-ins
+# cannot serve; that leg is exercised by the Windows tests themselves.
+unset CI
 
 # Everything installed: nothing printed, no package or service tool called.
 stub dpkg-query "printf 'install ok installed'"
