@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Decompression throughput of the updater's unpack path against the bzip2
-# tool.
+# Decompression throughput of the updater's unpack paths against the bzip2
+# tools.
 #
 #   BUILD_DIR=/work/main/build bench/bunzip.sh
 #
 # Makes a 200 MiB file of compressible but not trivial data (game-client-like
 # mix of text, binary records and noise), packs it once with bzip2 -9 (about
-# a minute), warms the page cache, then times, best of RUNS (3) and interleaved
-# (wall clock and CPU time, each tool from outside the same way):
-#   bunzip_file IN.bz2 OUT      TFileStream -> TBZDecompressionStream -> TFileStream
+# a minute), warms the page cache, then times, best of RUNS (3) and
+# interleaved (wall clock and CPU time, each tool from outside the same way):
+#   bunzip_file IN.bz2 OUT              the block-parallel decoder, on every core
+#   bunzip_file --streaming IN.bz2 OUT  TFileStream -> TBZDecompressionStream -> TFileStream
 #   bzip2 -dc IN.bz2 > OUT
-# checks that both outputs equal the original, and prints a table.
+#   lbzip2 -n2 -dc IN.bz2 > OUT         (lbzip2 -n N with N the processors there are)
+# and both bunzip_file paths again under taskset to one processor; checks that
+# every output equals the original, and prints a table.
 #
 # Environment: BUILD_DIR (default /work/main/build), BENCH_DIR (work folder,
 # default a fresh one under /tmp, removed at the end; an existing BENCH_DIR
@@ -22,7 +25,7 @@ SIZE_MIB=${SIZE_MIB:-200}
 RUNS=${RUNS:-3}
 tool="$BUILD_DIR/bench/bunzip_file"
 [ -x "$tool" ] || { echo "no $tool; build the bunzip_file target first" >&2; exit 1; }
-command -v bzip2 >/dev/null || { echo "bzip2 is not installed" >&2; exit 1; }
+for t in bzip2 lbzip2 taskset; do command -v $t >/dev/null || { echo "$t is not installed" >&2; exit 1; }; done
 
 if [ -n "${BENCH_DIR:-}" ]; then
   work=$BENCH_DIR
@@ -80,11 +83,20 @@ echo "Input: $(stat -c %s "$data.bz2") bytes packed (${in_mib} MiB), $(stat -c %
 # Warm the cache: both inputs and the reference output read once.
 cat "$data.bz2" "$data" > /dev/null
 
-ours_out="$work/out-ours.bin"
-ref_out="$work/out-bzip2.bin"
+cpus=$(nproc)
+one_cpu=$(taskset -pc $$ | sed 's/.*: *//; s/[,-].*//')  # the first processor this shell may use
+# name|command (run by sh with $1 = input, $2 = output)
+tools=(
+  "bzip2 -dc|exec bzip2 -dc \"\$1\" > \"\$2\""
+  "lbzip2 -n$cpus|exec lbzip2 -n$cpus -dc \"\$1\" > \"\$2\""
+  "bunzip_file|exec \"$tool\" \"\$1\" \"\$2\""
+  "bunzip_file --streaming|exec \"$tool\" --streaming \"\$1\" \"\$2\""
+  "1 cpu: bunzip_file|exec taskset -c $one_cpu \"$tool\" \"\$1\" \"\$2\""
+  "1 cpu: bunzip_file --streaming|exec taskset -c $one_cpu \"$tool\" --streaming \"\$1\" \"\$2\""
+)
 
 # Runs one command under the shell's timer; prints "wall cpu" in seconds
-# (cpu = user + system). Both tools are timed the same way, from outside,
+# (cpu = user + system). Every tool is timed the same way, from outside,
 # process start included.
 TIMEFORMAT='%3R %3U %3S'
 timed() {
@@ -92,33 +104,36 @@ timed() {
   t=$( { time "$@" >/dev/null 2>"$work/stderr" ; } 2>&1 ) || { cat "$work/stderr" >&2; return 1; }
   awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<<"$t"
 }
-run_ours() { timed "$tool" "$data.bz2" "$ours_out"; }
-run_ref() { timed sh -c 'exec bzip2 -dc "$1" > "$2"' sh "$data.bz2" "$ref_out"; }
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a + 0 < b + 0) ? a : b }'; }
 
-ours_wall="" ours_cpu="" ref_wall="" ref_cpu=""
+declare -A wall cpu
+out="$work/out.bin"
 for i in $(seq 1 "$RUNS"); do
-  rm -f "$ours_out" "$ref_out"
-  # Alternate the order, so neither tool always runs on the warmer machine.
-  if (( i % 2 )); then a=$(run_ours); b=$(run_ref); else b=$(run_ref); a=$(run_ours); fi
-  read -r w c <<<"$a"; ours_wall=$(min "$w" "$ours_wall"); ours_cpu=$(min "$c" "$ours_cpu")
-  read -r w c <<<"$b"; ref_wall=$(min "$w" "$ref_wall"); ref_cpu=$(min "$c" "$ref_cpu")
-  echo "run $i: bunzip_file ${a% *}s wall ${a#* }s cpu; bzip2 -dc ${b% *}s wall ${b#* }s cpu" >&2
+  # Rotate the order, so no tool always runs on the warmer machine.
+  for j in "${!tools[@]}"; do
+    entry=${tools[$(( (i + j) % ${#tools[@]} ))]}
+    name=${entry%%|*}
+    rm -f "$out"
+    r=$(timed sh -c "${entry#*|}" sh "$data.bz2" "$out")
+    cmp -s "$out" "$data" || { echo "$name: output differs from the original" >&2; exit 1; }
+    read -r w c <<<"$r"
+    wall[$name]=$(min "$w" "${wall[$name]:-}")
+    cpu[$name]=$(min "$c" "${cpu[$name]:-}")
+    echo "run $i: $name ${w}s wall ${c}s cpu" >&2
+  done
 done
-
-cmp -s "$ours_out" "$data" || { echo "bunzip_file output differs from the original" >&2; exit 1; }
-cmp -s "$ref_out" "$data" || { echo "bzip2 -dc output differs from the original" >&2; exit 1; }
-echo "Outputs identical." >&2
+rm -f "$out"
+echo "Every output identical to the original." >&2
 
 bytes=$(stat -c %s "$data")
-awk -v bytes="$bytes" -v runs="$RUNS" \
-    -v ow="$ours_wall" -v oc="$ours_cpu" -v rw="$ref_wall" -v rc="$ref_cpu" 'BEGIN {
-  mb = bytes / 1e6
-  printf "%-12s %9s %11s %9s   %8s %11s %9s\n", "tool", "wall s", "MB/s", "vs bzip2",
-         "cpu s", "MB/cpu-s", "vs bzip2"
-  printf "%-12s %9.3f %11.1f %9.3f   %8.3f %11.1f %9.3f\n", "bzip2 -dc", rw, mb / rw, 1, rc, mb / rc, 1
-  printf "%-12s %9.3f %11.1f %9.3f   %8.3f %11.1f %9.3f\n", "bunzip_file", ow, mb / ow, rw / ow,
-         oc, mb / oc, rc / oc
-  printf "(best of %d each; MB = 10^6 bytes of output; ratio > 1 means faster than bzip2 -dc)\n", runs
-}'
-rm -f "$ours_out" "$ref_out"
+printf '%-32s %8s %8s %9s %9s   %8s\n' tool "wall s" "MB/s" "x bzip2" "x lbzip2" "cpu s"
+for entry in "${tools[@]}"; do
+  name=${entry%%|*}
+  awk -v name="$name" -v bytes="$bytes" -v w="${wall[$name]}" -v c="${cpu[$name]}" \
+      -v b="${wall[bzip2 -dc]}" -v l="${wall[lbzip2 -n$cpus]}" \
+      'BEGIN { printf "%-32s %8.3f %8.1f %9.3f %9.3f   %8.3f\n", name, w, bytes / w / 1e6, b / w, l / w, c }'
+done
+awk -v p="${wall[1 cpu: bunzip_file]}" -v s="${wall[1 cpu: bunzip_file --streaming]}" \
+    'BEGIN { printf "on one processor, bunzip_file takes %.3f times the streaming time\n", p / s }'
+echo "(best of $RUNS each; MB = 10^6 bytes of output; x > 1 means faster than that tool;"
+echo " $cpus processors, load average $(cut -d' ' -f1-3 /proc/loadavg))"

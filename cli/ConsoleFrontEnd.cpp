@@ -1,5 +1,13 @@
 #include "cli/ConsoleFrontEnd.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 
 #include "support/SafeText.h"
@@ -9,13 +17,28 @@ namespace orv {
 namespace {
 
 constexpr int kBarWidth = 30;
+// The bars narrow down to this to leave room for the download figures.
+constexpr int kNarrowestBar = 8;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
 
-std::string Bar(const char* label, const TGaugeModel& gauge) {
+std::string Bar(const char* label, const TGaugeModel& gauge, int width) {
   const int percent = gauge.PercentDone();
-  const int filled = percent * kBarWidth / 100;
+  const int filled = percent * width / 100;
   return std::string(label) + " [" + std::string(static_cast<size_t>(filled), '#') +
-         std::string(static_cast<size_t>(kBarWidth - filled), '.') + "] " + std::to_string(percent) + "%";
+         std::string(static_cast<size_t>(width - filled), '.') + "] " + std::to_string(percent) + "%";
+}
+
+// The terminal's width; 80 when it cannot be had.
+int TerminalColumns() {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
+    return info.srWindow.Right - info.srWindow.Left + 1;
+#else
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  return 80;
 }
 
 }  // namespace
@@ -50,12 +73,27 @@ void ConsoleFrontEnd::SetTotalProgress(std::int32_t position) {
   DrawBars(false);
 }
 
+void ConsoleFrontEnd::SetDownloadTotal(std::int64_t bytes) {
+  download_.Start(bytes, std::chrono::steady_clock::now());
+  DrawBars(false);
+}
+
+void ConsoleFrontEnd::SetDownloadedBytes(std::int64_t bytes) {
+  download_.Update(bytes, std::chrono::steady_clock::now());
+  DrawBars(false);
+}
+
+void ConsoleFrontEnd::Idle() {
+  if (download_.Started()) DrawBars(false);
+}
+
 void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(revision); }
 
 void ConsoleFrontEnd::ShowButtons() {
   ClearBars();
   // The pass ends with an empty status when nothing needed fetching.
   if (status_.empty() && !failed_ && restart_.empty()) std::printf("Everything is up to date\n");
+  if (download_.BytesDone() > 0) std::printf("%s\n", download_.Summary().c_str());
   std::fflush(stdout);
 }
 
@@ -79,7 +117,7 @@ void ConsoleFrontEnd::DrawBars(bool force) {
   const auto now = std::chrono::steady_clock::now();
   if (!force && now - lastDraw_ < kRedrawInterval) return;
   lastDraw_ = now;
-  std::printf("\r\033[K%s  %s", Bar("File", fileGauge_).c_str(), Bar("Total", totalGauge_).c_str());
+  std::printf("\r\033[K%s", ProgressLine(now).c_str());
   std::fflush(stdout);
   barsShown_ = true;
 }
@@ -88,6 +126,20 @@ void ConsoleFrontEnd::ClearBars() {
   if (!barsShown_) return;
   std::printf("\r\033[K");
   barsShown_ = false;
+}
+
+// One line that fits the terminal, or a redraw would wrap: the bars give
+// up width for the download figures, and what still does not fit is cut.
+std::string ConsoleFrontEnd::ProgressLine(std::chrono::steady_clock::time_point now) const {
+  const std::string figures = download_.Started() ? "  " + download_.Line(now) : "";
+  const auto line = [&](int width) {
+    return Bar("File", fileGauge_, width) + "  " + Bar("Total", totalGauge_, width) + figures;
+  };
+  const int room = TerminalColumns() - 1;
+  const int over = static_cast<int>(line(kBarWidth).size()) - room;
+  std::string text = line(std::clamp(kBarWidth - (over + 1) / 2, kNarrowestBar, kBarWidth));
+  if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(std::max(room, 0)));
+  return text;
 }
 
 }  // namespace orv

@@ -1,6 +1,7 @@
 #pragma once
 // The command line's face of an update pass: status texts as lines, the two
-// gauges as bars redrawn in place on a terminal, failure causes on stderr.
+// gauges as bars redrawn in place on a terminal with how the downloads go,
+// failure causes on stderr, and what was downloaded in how long at the end.
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -9,6 +10,7 @@
 #include "engine/QueuedFrontEnd.h"
 #include "support/GaugeModel.h"
 #include "support/RevisionStore.h"
+#include "support/TransferProgress.h"
 
 namespace orv {
 
@@ -25,6 +27,8 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override;
   void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
+  void SetDownloadTotal(std::int64_t bytes) override;
+  void SetDownloadedBytes(std::int64_t bytes) override;
 
   bool Failed() const { return failed_; }
   // The new version to run in this process once the pass has ended; empty
@@ -32,9 +36,14 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   const std::string& RestartProgram() const { return restartProgram_; }
   const std::vector<std::string>& RestartArguments() const { return restart_; }
 
+ protected:
+  // Keeps the download figures moving while nothing arrives, so a stall shows.
+  void Idle() override;
+
  private:
   void DrawBars(bool force);
   void ClearBars();
+  std::string ProgressLine(std::chrono::steady_clock::time_point now) const;
 
   RevisionStore& revisions_;
   bool terminal_;
@@ -45,6 +54,7 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   std::vector<std::string> restart_;
   TGaugeModel fileGauge_;
   TGaugeModel totalGauge_;
+  TTransferProgress download_;
   std::chrono::steady_clock::time_point lastDraw_{};
 };
 

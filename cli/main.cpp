@@ -15,6 +15,7 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
+#include "support/ByteUnits.h"
 #include "support/RevisionStore.h"
 #include "support/Utf8Path.h"
 #include "support/platform/HostsFile.h"
@@ -70,6 +71,7 @@ struct Options {
   bool fullCheck = false;
   bool backup = orv::settings::BackupSwitch == 1;
   std::string hostsFile;
+  std::string limitRate;  // as given; checked by ParseByteRate
 };
 
 // How the updater's new version is started after a self-update: as this
@@ -79,6 +81,7 @@ std::vector<std::string> RestartArguments(const Options& options) {
                                         options.patchUrl, options.backup ? "--backup" : "--no-backup"};
   if (options.fullCheck) arguments.push_back("--full-check");
   if (!options.hostsFile.empty()) arguments.insert(arguments.end(), {"--hosts-file", options.hostsFile});
+  if (!options.limitRate.empty()) arguments.insert(arguments.end(), {"--limit-rate", options.limitRate});
   return arguments;
 }
 
@@ -96,6 +99,7 @@ int RunOnePass(const Options& options) {
   orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
   orv::HttpClient::Options http;
   http.cancelled = &stopRequested;
+  if (!options.limitRate.empty()) http.maxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
   auto pass = std::make_unique<orv::GFilesThread>(frontEnd, http);
   pass->PatchUrl = options.patchUrl;
   pass->FullCheck = options.fullCheck;
@@ -150,6 +154,15 @@ int main(int argc, char** argv) {
   app.add_option("--hosts-file", options.hostsFile,
                  "The hosts file to add the list's host mappings to (default: the system's, " +
                      orv::platform::SystemHostsFile().string() + ")");
+  app.add_option("--limit-rate", options.limitRate,
+                 "Download at most this many bytes a second: a whole number, K for kilobytes or M for "
+                 "megabytes (1024-based), e.g. 2M or 500K")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            return orv::ParseByteRate(text) ? std::string()
+                                            : "a rate is a whole number above 0 with K or M or no suffix, not " + text;
+          },
+          "RATE"));
   app.footer("The last applied revision of each game folder is kept in " +
              orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"

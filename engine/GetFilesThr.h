@@ -142,6 +142,8 @@ class GFilesThread {
   const std::atomic<bool>* const cancelled_;
   std::string lastDownloadError_;
   std::int64_t lastDownloadSize_ = 0;
+  // The bytes of the queue's downloads so far, while the queue runs.
+  std::optional<std::int64_t> queueReceived_;
   std::unique_ptr<platform::TAnchoredFolder> folder_;  // the game folder, held for the whole pass
   std::unique_ptr<TWorkFolder> work_;
   bool entryFailed_ = false;      // a listed file could not be checked or installed

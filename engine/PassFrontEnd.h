@@ -40,6 +40,10 @@ class PassFrontEnd {
   // first). Comes at most once, before ShowButtons. A front end that cannot
   // restart leaves it: the new version runs the next time it is started.
   virtual void RestartUpdater(const std::string& /*program*/, const std::vector<std::string>& /*arguments*/) {}
+  // The packed bytes of every file queued for download, before the first
+  // download; then, often, how many of the queue's bytes have arrived.
+  virtual void SetDownloadTotal(std::int64_t /*bytes*/) {}
+  virtual void SetDownloadedBytes(std::int64_t /*bytes*/) {}
 };
 
 }  // namespace orv

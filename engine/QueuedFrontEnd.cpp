@@ -8,7 +8,7 @@ namespace orv {
 
 void TQueuedFrontEnd::RunPass(std::unique_ptr<GFilesThread> pass) {
   std::thread worker = GFilesThread::Start(std::move(pass), [this] { queue_.Finish(); });
-  queue_.Serve();
+  queue_.Serve([this] { Idle(); });
   worker.join();
 }
 

@@ -21,6 +21,10 @@ class TQueuedFrontEnd : public PassFrontEnd {
   // window call of it having run on this thread.
   void RunPass(std::unique_ptr<GFilesThread> pass);
 
+ protected:
+  // Runs on this thread when no window call has come for a second.
+  virtual void Idle() {}
+
  private:
   CallQueue queue_;
 };

@@ -26,6 +26,10 @@ void TWindowCalls::SetGaugeMax(int selector, std::int32_t maximum) {
   Post([&frontEnd = frontEnd_, selector, maximum] { frontEnd.SetGaugeMax(selector, maximum); });
 }
 
+void TWindowCalls::SetDownloadTotal(std::int64_t bytes) {
+  Post([&frontEnd = frontEnd_, bytes] { frontEnd.SetDownloadTotal(bytes); });
+}
+
 void TWindowCalls::StoreRevision(std::int32_t revision) {
   HandOff([&] { frontEnd_.StoreRevision(revision); });
 }
@@ -46,7 +50,7 @@ void TWindowCalls::RestartUpdater(const std::string& program, const std::vector<
   HandOff([&] { frontEnd_.RestartUpdater(program, arguments); });
 }
 
-void TWindowCalls::Coalesce(PendingPosition& gauge, std::int32_t position) {
+void TWindowCalls::Coalesce(PendingPosition& gauge, std::int64_t position) {
   // A return to 0 ends a phase: the phase's last position and the 0 are both
   // shown at once, so a bar is seen full before it empties.
   if (position == 0) Flush();
@@ -55,15 +59,24 @@ void TWindowCalls::Coalesce(PendingPosition& gauge, std::int32_t position) {
 }
 
 void TWindowCalls::Flush() {
-  if (!file_.pending && !total_.pending) return;
+  if (!file_.pending && !total_.pending && !downloaded_.pending) return;
   lastPosition_ = Clock::now();
+  // Gauge positions are 32-bit wide on their way in.
   if (file_.pending) {
     file_.pending = false;
-    frontEnd_.Post([&frontEnd = frontEnd_, position = file_.value] { frontEnd.SetFileProgress(position); });
+    frontEnd_.Post([&frontEnd = frontEnd_, position = static_cast<std::int32_t>(file_.value)] {
+      frontEnd.SetFileProgress(position);
+    });
   }
   if (total_.pending) {
     total_.pending = false;
-    frontEnd_.Post([&frontEnd = frontEnd_, position = total_.value] { frontEnd.SetTotalProgress(position); });
+    frontEnd_.Post([&frontEnd = frontEnd_, position = static_cast<std::int32_t>(total_.value)] {
+      frontEnd.SetTotalProgress(position);
+    });
+  }
+  if (downloaded_.pending) {
+    downloaded_.pending = false;
+    frontEnd_.Post([&frontEnd = frontEnd_, bytes = downloaded_.value] { frontEnd.SetDownloadedBytes(bytes); });
   }
 }
 

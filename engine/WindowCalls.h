@@ -21,6 +21,8 @@ class TWindowCalls {
   void SetGaugeMax(int selector, std::int32_t maximum);
   void SetFileProgress(std::int32_t position) { Coalesce(file_, position); }
   void SetTotalProgress(std::int32_t position) { Coalesce(total_, position); }
+  void SetDownloadTotal(std::int64_t bytes);
+  void SetDownloadedBytes(std::int64_t bytes) { Coalesce(downloaded_, bytes); }
   void StoreRevision(std::int32_t revision);
   void HideButtons();
   void ShowButtons();
@@ -33,12 +35,12 @@ class TWindowCalls {
  private:
   struct PendingPosition {
     bool pending = false;
-    std::int32_t value = 0;
+    std::int64_t value = 0;
   };
   using Clock = std::chrono::steady_clock;
   static constexpr Clock::duration kInterval = std::chrono::milliseconds(16);
 
-  void Coalesce(PendingPosition& gauge, std::int32_t position);
+  void Coalesce(PendingPosition& gauge, std::int64_t position);
   template <typename Call>
   void HandOff(Call&& call);
   template <typename Call>
@@ -47,6 +49,7 @@ class TWindowCalls {
   PassFrontEnd& frontEnd_;
   PendingPosition file_;
   PendingPosition total_;
+  PendingPosition downloaded_;
   Clock::time_point lastPosition_{};
 };
 

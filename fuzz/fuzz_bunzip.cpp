@@ -3,47 +3,21 @@
 // for damaged data, and a short read without error for data cut off.
 #include <bzlib.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "FuzzInput.h"
+#include "MemoryStream.h"
 #include "support/BZip2.h"
 
 namespace {
 
 using orv::fuzz::Check;
+using orv::fuzz::MemoryStream;
 
 constexpr unsigned kOutputCap = 1 << 20;  // larger outputs are compared up to here
-
-// A read-only stream over bytes in memory.
-class MemoryStream : public orv::TStream {
- public:
-  MemoryStream(const std::uint8_t* data, std::size_t size) : data_(data), size_(static_cast<std::int64_t>(size)) {}
-  std::int32_t Read(void* buffer, std::int32_t count) override {
-    const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(count, size_ - position_));
-    std::memcpy(buffer, data_ + position_, static_cast<std::size_t>(n));
-    position_ += n;
-    return n;
-  }
-  std::int32_t Write(const void*, std::int32_t) override { return 0; }
-  std::int64_t Seek(std::int64_t offset, orv::TSeekOrigin origin) override {
-    const std::int64_t base = origin == orv::TSeekOrigin::soBeginning ? 0
-                              : origin == orv::TSeekOrigin::soCurrent ? position_
-                                                                      : size_;
-    position_ = std::clamp<std::int64_t>(base + offset, 0, size_);
-    return position_;
-  }
-  using orv::TStream::Seek;
-
- private:
-  const std::uint8_t* data_;
-  std::int64_t size_;
-  std::int64_t position_ = 0;
-};
 
 }  // namespace
 

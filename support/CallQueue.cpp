@@ -56,14 +56,21 @@ void CallQueue::WaitAsWorker(std::unique_lock<std::mutex>& lock, Predicate ready
   }
 }
 
-void CallQueue::Serve() {
+void CallQueue::Serve(const std::function<void()>& onIdle, std::chrono::milliseconds idleInterval) {
   std::unique_lock lock(mutex_);
   for (;;) {
     while (items_.empty() && !finished_) {
       ownerSleeping_ = true;
-      ownerWake_.wait(lock);
+      const bool idle = onIdle ? ownerWake_.wait_for(lock, idleInterval) == std::cv_status::timeout
+                               : (ownerWake_.wait(lock), false);
       ownerSleeping_ = false;
-      if (!items_.empty()) Gather(lock);
+      if (!items_.empty()) {
+        Gather(lock);
+      } else if (idle && !finished_) {
+        lock.unlock();
+        onIdle();
+        lock.lock();
+      }
     }
     if (items_.empty()) return;
     Item item = std::move(items_.front());

@@ -24,7 +24,11 @@ class CallQueue {
   void Finish();
 
   // Owner side: runs handed-over calls until Finish() has been called.
-  void Serve();
+  // onIdle, when given, runs on the owner's thread each time no call has
+  // come for idleInterval (a display that must move on by itself); it must
+  // not throw.
+  void Serve(const std::function<void()>& onIdle = {},
+             std::chrono::milliseconds idleInterval = std::chrono::seconds(1));
 
  private:
   struct Item {

@@ -1,10 +1,9 @@
 #include "ui/FailureLog.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
+
+#include "ui/behaviour/FailureLogFile.h"
 
 namespace orv {
 
@@ -25,12 +24,8 @@ QString StateFolder() {
 TFailureLog::TFailureLog(const std::string& productTitle)
     : path_(StateFolder() + "/" + QString::fromStdString(productTitle) + "/update.log") {}
 
-void TFailureLog::Append(const std::string& cause) const {
-  QDir().mkpath(QFileInfo(path_).absolutePath());
-  QFile log(path_);
-  if (!log.open(QIODevice::Append | QIODevice::Text)) return;
-  const QString line = QDateTime::currentDateTime().toString(Qt::ISODate) + "  " + QString::fromStdString(cause) + "\n";
-  log.write(line.toUtf8());
+void TFailureLog::Append(const std::string& time, const std::string& cause) const {
+  FailureLogFile(std::filesystem::path(path_.toStdU16String())).Append(time, cause);
 }
 
 }  // namespace orv

@@ -1,7 +1,8 @@
 #pragma once
 // Why update passes failed, kept for the player and the operator's support:
-// the window shows only "Update Failed", the log says which file and why.
-// One line per cause, with the time, in <state folder>/<product title>/update.log
+// the status line says only "Update Failed", the log says which file and why.
+// One line per cause, with the time, the newest 1 MiB of them, in
+// <state folder>/<product title>/update.log
 // (the state folder is $XDG_STATE_HOME, ~/.local/state by default; the
 // local application data folder on Windows).
 #include <QtCore/QString>
@@ -15,7 +16,7 @@ class TFailureLog {
   explicit TFailureLog(const std::string& productTitle);
 
   // Best effort: a log that cannot be written must not stop an update.
-  void Append(const std::string& cause) const;
+  void Append(const std::string& time, const std::string& cause) const;
 
   const QString& Path() const { return path_; }
 

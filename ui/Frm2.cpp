@@ -45,6 +45,14 @@ void SetBackground(QWidget& widget, const QColor& colour) {
   widget.setAutoFillBackground(true);
 }
 
+constexpr std::int64_t kMegabyte = 1024 * 1024;
+
+// The box's item of a stored limit; none for a limit the box does not list.
+int SpeedLimitItem(std::int64_t bytesPerSecond) {
+  if (bytesPerSecond % kMegabyte != 0 || bytesPerSecond / kMegabyte > 1000) return -1;
+  return ChoiceItem(kSpeedLimits, static_cast<int>(bytesPerSecond / kMegabyte));
+}
+
 // The margin of the skin around the dialog's panel.
 constexpr int kPanelMargin = 8;
 
@@ -91,33 +99,37 @@ TForm1::TForm1(QWidget& mainWindow, const TLauncherSettings& settings)
 void TForm1::CreateHeadings() {
   CreateLabel("Updater settings ", QRect(67, 42, 98, 13), Qt::AlignHCenter, true);
   CheckBox3 = CreateCheckBox("CheckBox3", "Create Backup before update", QRect(31, 58, 169, 17));
-  CreateLabel("Game settings ", QRect(73, 88, 85, 13), Qt::AlignHCenter, true);
+  CreateLabel("Download speed limit :", QRect(16, 83, 107, 13), Qt::AlignRight);
+  ComboBox5 = CreateComboBox("ComboBox5", QRect(128, 80, 72, 21));
+  ComboBox5->addItems(Texts(kSpeedLimits));
+  ComboBox5->setFrame(false);
+  CreateLabel("Game settings ", QRect(73, 114, 85, 13), Qt::AlignHCenter, true);
 }
 
 void TForm1::CreateGameSettings() {
-  CreateLabel("Resolution :", QRect(35, 111, 56, 13), Qt::AlignRight);
-  ComboBox1 = CreateComboBox("ComboBox1", QRect(100, 108, 93, 21));
+  CreateLabel("Resolution :", QRect(35, 137, 56, 13), Qt::AlignRight);
+  ComboBox1 = CreateComboBox("ComboBox1", QRect(100, 134, 93, 21));
   ComboBox1->addItems(Texts(kResolutions));
   ComboBox1->setFrame(false);
-  CreateLabel("Color quality :", QRect(28, 135, 63, 13), Qt::AlignRight);
-  ComboBox2 = CreateComboBox("ComboBox2", QRect(100, 132, 93, 21));
+  CreateLabel("Color quality :", QRect(28, 161, 63, 13), Qt::AlignRight);
+  ComboBox2 = CreateComboBox("ComboBox2", QRect(100, 158, 93, 21));
   ComboBox2->addItems(Texts(kColorQualities));
   ComboBox2->setFrame(false);
-  CreateLabel("Refresh rate :", QRect(27, 159, 64, 13), Qt::AlignRight);
-  ComboBox3 = CreateComboBox("ComboBox3", QRect(100, 156, 93, 21));
+  CreateLabel("Refresh rate :", QRect(27, 185, 64, 13), Qt::AlignRight);
+  ComboBox3 = CreateComboBox("ComboBox3", QRect(100, 182, 93, 21));
   ComboBox3->addItems(Texts(kRefreshRates));
-  CheckBox1 = CreateCheckBox("CheckBox1", "Low Detail", QRect(100, 182, 97, 17));
-  CheckBox2 = CreateCheckBox("CheckBox2", "FullScreen", QRect(100, 200, 97, 17));
-  CreateLabel("Loot :", QRect(32, 224, 27, 13), Qt::AlignRight);
-  ComboBox4 = CreateComboBox("ComboBox4", QRect(66, 221, 127, 21));
+  CheckBox1 = CreateCheckBox("CheckBox1", "Low Detail", QRect(100, 208, 97, 17));
+  CheckBox2 = CreateCheckBox("CheckBox2", "FullScreen", QRect(100, 226, 97, 17));
+  CreateLabel("Loot :", QRect(32, 250, 27, 13), Qt::AlignRight);
+  ComboBox4 = CreateComboBox("ComboBox4", QRect(66, 247, 127, 21));
   ComboBox4->addItems(Texts(kLootRules));
   // Filled boxes start without a selection, as the file may select none.
   for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->setCurrentIndex(-1);
 }
 
 void TForm1::CreateButtons() {
-  CreateSpeedButton("SpeedButton1", "Apply", QRect(48, 256, 59, 25), &TForm1::SpeedButton1Click);
-  CreateSpeedButton("SpeedButton2", "Cancel", QRect(114, 256, 59, 25), &TForm1::SpeedButton2Click);
+  CreateSpeedButton("SpeedButton1", "Apply", QRect(48, 282, 59, 25), &TForm1::SpeedButton1Click);
+  CreateSpeedButton("SpeedButton2", "Cancel", QRect(114, 282, 59, 25), &TForm1::SpeedButton2Click);
 }
 
 void TForm1::CreateLabel(const QString& text, const QRect& place, Qt::Alignment anchor, bool bold) {
@@ -164,7 +176,7 @@ void TForm1::CreateSpeedButton(const char* name, const QString& text, const QRec
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3};
+  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -172,6 +184,7 @@ void TForm1::SetTabOrder() {
 // the options file.
 void TForm1::FormCreate() {
   CheckBox3->setChecked(ReadBackupSwitch(productTitle_, buildBackupSwitch_) == 1);
+  ComboBox5->setCurrentIndex(SpeedLimitItem(ReadSpeedLimit(productTitle_)));
   LoadOptions(TIniFile(OptionsFileName()));
 }
 
@@ -212,10 +225,19 @@ void TForm1::WriteChoice(TIniFile& ini, const char* key, const QComboBox& box,
 void TForm1::SpeedButton1Click() {
   TIniFile ini(OptionsFileName());
   if (ini.Exists()) SaveOptions(ini);
+  SaveUpdaterSettings();
+  hide();
+}
+
+void TForm1::SaveUpdaterSettings() const {
   const std::int32_t backupSwitch = CheckBox3->isChecked() ? 1 : 0;
   if (backupSwitch != ReadBackupSwitch(productTitle_, buildBackupSwitch_))
     WriteBackupSwitch(productTitle_, backupSwitch);
-  hide();
+  // A limit stored by other means than this box stays while none is chosen.
+  if (const int item = ComboBox5->currentIndex(); item >= 0) {
+    const std::int64_t limit = std::int64_t{kSpeedLimits[static_cast<std::size_t>(item)].value} * kMegabyte;
+    if (limit != ReadSpeedLimit(productTitle_)) WriteSpeedLimit(productTitle_, limit);
+  }
 }
 
 // Centred over the main window the first time; later where the player left

@@ -1,7 +1,7 @@
 #pragma once
 // The options dialog: a small skinned window, created hidden after the main
 // window, that edits a few of the game's own settings in its options file
-// and the player's backup choice. While it is shown the main window takes no
+// and the player's backup choice and download speed limit. While it is shown the main window takes no
 // input.
 #include <cstdint>
 #include <span>
@@ -26,7 +26,7 @@ class TForm1 : public TSkinForm {
   explicit TForm1(QWidget& mainWindow, const TLauncherSettings& settings = TLauncherSettings::FromBuild());
 
   // Apply: writes the boxes to the options file when there is one, keeps the
-  // backup choice and hides; on an error the dialog stays shown.
+  // backup choice and speed limit, and hides; on an error the dialog stays shown.
   void SpeedButton1Click();
   // Cancel: hides, writing nothing; the boxes keep what the player chose.
   void SpeedButton2Click() { hide(); }
@@ -48,6 +48,7 @@ class TForm1 : public TSkinForm {
   void FormCreate();
   void LoadOptions(const TIniFile& ini);
   void SaveOptions(TIniFile& ini) const;
+  void SaveUpdaterSettings() const;
   void WriteChoice(TIniFile& ini, const char* key, const QComboBox& box, std::span<const TChoice> choices) const;
 
   QWidget& mainWindow_;
@@ -62,6 +63,7 @@ class TForm1 : public TSkinForm {
   QCheckBox* CheckBox1 = nullptr;
   QCheckBox* CheckBox2 = nullptr;
   QComboBox* ComboBox4 = nullptr;
+  QComboBox* ComboBox5 = nullptr;  // the download speed limit
 };
 
 }  // namespace orv

@@ -28,6 +28,8 @@ inline constexpr TResolution kResolutions[] = {
     {"1280x960", 1280, 960}, {"1280x1024", 1280, 1024},
 };
 inline constexpr TChoice kColorQualities[] = {{"32 Bit", 32}, {"16 Bit", 16}};
+// The launcher's download speed limits, in MB/s; 0 for none.
+inline constexpr TChoice kSpeedLimits[] = {{"No limit", 0}, {"1 MB/s", 1}, {"2 MB/s", 2}, {"5 MB/s", 5}, {"10 MB/s", 10}};
 inline constexpr TChoice kRefreshRates[] = {{"60 hz", 60}, {"75 hz", 75}, {"85 hz", 85}, {"100 hz", 100}};
 // The looting rule is stored as the item's index.
 inline constexpr const char* kLootRules[] = {"Finders Keepers", "Random", "Random including spoil", "By turn",

@@ -11,6 +11,7 @@ namespace {
 
 constexpr const char* kGroup = "Updater/";
 constexpr const char* kBackup = "Updater/Backup";
+constexpr const char* kSpeedLimit = "Updater/SpeedLimit";
 
 QString RevisionValue(const std::filesystem::path& gameFolder) {
   return kGroup + QString::fromStdString(RevisionKey(gameFolder));
@@ -91,6 +92,18 @@ void WriteBackupSwitch(const std::string& productTitle, std::int32_t backupSwitc
   QSettings store = OpenStore(productTitle);
   store.setValue(kBackup, backupSwitch);
   Save(store, "backup choice");
+}
+
+std::int64_t ReadSpeedLimit(const std::string& productTitle) {
+  bool ok = false;
+  const qlonglong stored = OpenStore(productTitle).value(kSpeedLimit).toString().trimmed().toLongLong(&ok);
+  return ok && stored > 0 ? stored : 0;
+}
+
+void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond) {
+  QSettings store = OpenStore(productTitle);
+  store.setValue(kSpeedLimit, static_cast<qlonglong>(bytesPerSecond));
+  Save(store, "download speed limit");
 }
 
 }  // namespace orv

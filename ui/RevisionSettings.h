@@ -1,8 +1,8 @@
 #pragma once
 // The updater's values in the per-user settings of the product title, group
 // "Updater": the last applied revision of each game folder (named by
-// RevisionKey of support/RevisionStore.h) and the player's backup choice
-// ("Backup"). The registry under HKEY_CURRENT_USER\Software\<title> on
+// RevisionKey of support/RevisionStore.h), the player's backup choice
+// ("Backup") and download speed limit ("SpeedLimit"). The registry under HKEY_CURRENT_USER\Software\<title> on
 // Windows, <XDG config>/<title>.conf elsewhere, the very file the
 // command-line updater uses.
 #include <cstdint>
@@ -31,5 +31,13 @@ std::int32_t ReadBackupSwitch(const std::string& productTitle, std::int32_t buil
 
 // Raises EInOutError when the settings cannot be written.
 void WriteBackupSwitch(const std::string& productTitle, std::int32_t backupSwitch);
+
+// The player's download speed limit in bytes per second ("SpeedLimit"),
+// beside the backup choice; 0, no limit, while none is stored or the stored
+// value is no whole number above 0.
+std::int64_t ReadSpeedLimit(const std::string& productTitle);
+
+// Raises EInOutError when the settings cannot be written.
+void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond);
 
 }  // namespace orv

@@ -4,23 +4,26 @@
 #include <QtCore/QMetaObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
-#include <QtWebEngineWidgets/QWebEngineView>
 #include <QtWidgets/QLabel>
 
 #include <memory>
 #include <thread>
 #include <utility>
 
+#include "BuildSettings.h"
 #include "engine/GetFilesThr.h"
 #include "support/platform/SelfReplace.h"
 #include "support/platform/UserFolders.h"
 #include "ui/BarGauge.h"
 #include "ui/DesktopShortcut.h"
 #include "ui/ErrorBox.h"
+#include "ui/FailureDetailsBox.h"
 #include "ui/GameStarter.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/ImgBtn.h"
+#include "ui/NewsView.h"
 #include "ui/RevisionSettings.h"
+#include "ui/behaviour/FailureLogFile.h"
 
 namespace orv {
 
@@ -55,8 +58,11 @@ TFMain::TFMain(TLauncherSettings settings)
   CreateLabels();
   CreateButtons();
   CreateNewsArea();
+  detailsBox_ = new TFailureDetailsBox(this);
   Timer1.setInterval(1000);
   connect(&Timer1, &QTimer::timeout, this, [this] { RunShowingErrors(this, [this] { Timer1Timer(); }); });
+  downloadTimer_.setInterval(1000);
+  connect(&downloadTimer_, &QTimer::timeout, this, [this] { ShowDownload(); });
   RunShowingErrors(this, [this] { FormCreate(); });
   CentreOnScreen(*this);
   show();
@@ -79,6 +85,14 @@ void TFMain::CreateLabels() {
   CreateLabel("Label2", "Total Progress", QRect(41, 540, 68, 13), kCaptionColor)->adjustSize();
   Label3 = CreateLabel("Label3", "Loading...", QRect(128, 512, 429, 13), kStatusColor);
   Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  Label4 = CreateLabel("Label4", "", QRect(128, 556, 429, 13), kStatusColor);
+  Label4->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  const QString link = "<a href=\"details\" style=\"color: " + kCaptionColor.name() + "\">Details</a>";
+  detailsLink_ = CreateLabel("DetailsLink", link, QRect(0, 512, 0, 13), kCaptionColor);
+  detailsLink_->adjustSize();
+  detailsLink_->hide();
+  connect(detailsLink_, &QLabel::linkActivated, this,
+          [this] { RunShowingErrors(this, [this] { ShowFailureDetails(); }); });
 }
 
 QLabel* TFMain::CreateLabel(const char* name, const QString& text, const QRect& place, const QColor& color) {
@@ -121,11 +135,14 @@ void TFMain::CreateNewsArea() {
   Panel1->setGeometry(12, 42, 774, 439);
   Panel1->hide();
   // Two pixels larger than the panel on every side: the view's own edge is cut off.
-  WebBrowser1 = new QWebEngineView(Panel1);
+  WebBrowser1 = new TNewsView(settings_.NewsUrl, Panel1);
   WebBrowser1->setObjectName("WebBrowser1");
   WebBrowser1->setGeometry(-2, -2, 778, 443);
   WebBrowser1->setFocusPolicy(Qt::ClickFocus);
-  connect(WebBrowser1, &QWebEngineView::loadFinished, this, [this] { WebBrowser1NavigateComplete2(); });
+  WebBrowser1->OnNewsArea = [this](NewsArea area) { ShowNewsArea(area); };
+  newsUnavailable_ = CreateLabel("NewsUnavailable", kNewsUnavailableText, Panel1->geometry(), kCaptionColor);
+  newsUnavailable_->setAlignment(Qt::AlignCenter);
+  newsUnavailable_->hide();
 }
 
 void TFMain::FormCreate() {
@@ -137,7 +154,7 @@ void TFMain::FormCreate() {
 
 void TFMain::Timer1Timer() {
   Timer1.stop();
-  WebBrowser1->setUrl(QUrl(QString::fromStdString(settings_.NewsUrl)));
+  WebBrowser1->LoadNews();
   StartPass(false);
 }
 
@@ -165,12 +182,43 @@ void TFMain::WebBrowser1NavigateComplete2() {
   Image4->show();
 }
 
+void TFMain::ShowNewsArea(NewsArea area) {
+  WebBrowser1NavigateComplete2();
+  // The engine's own error page never shows: the skin's notice covers the area instead.
+  Panel1->setVisible(area == NewsArea::Page);
+  newsUnavailable_->setVisible(area == NewsArea::Unavailable);
+}
+
+void TFMain::ShowDetailsLink() {
+  detailsLink_->setVisible(failureDetails_.Offered());
+  // Just after the status text, which is centred on the status line.
+  const int textEnd = Label3->x() + (Label3->width() + Label3->fontMetrics().horizontalAdvance(Label3->text())) / 2;
+  detailsLink_->move(textEnd + 6, Label3->y());
+}
+
+void TFMain::ShowFailureDetails() {
+  const FailureContext context{settings_.ProductTitle, settings::UpdaterVersion, settings_.PatchUrl,
+                               failureLog_.Path().toStdString()};
+  detailsBox_->ShowDetails(failureDetails_, context);
+}
+
+void TFMain::ReportFailure(const std::string& cause) {
+  const std::string time = FailureTimeNow();
+  failureLog_.Append(time, cause);
+  failureDetails_.Failed(cause, time);
+}
+
 void TFMain::StartPass(bool fullCheck) {
   if (passRunning_) return;
   Label3->clear();
+  Label4->clear();
+  download_ = TTransferProgress();
+  failureDetails_.PassStarted();
+  ShowDetailsLink();
   cancelPass_ = false;
   HttpClient::Options http;
   http.cancelled = &cancelPass_;
+  http.maxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
   auto pass = std::make_unique<GFilesThread>(*this, http);
   pass->PatchUrl = settings_.PatchUrl;
   pass->FullCheck = fullCheck;
@@ -186,6 +234,7 @@ void TFMain::StartPass(bool fullCheck) {
 
 void TFMain::PassEnded() {
   passRunning_ = false;
+  ShowDetailsLink();
   if (restart_.empty() || cancelPass_) return;
   RunShowingErrors(this, [this] { platform::RestartInPlace(restart_.front(), restart_); });
   restart_.clear();
@@ -205,6 +254,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
     poll.start(10);
     waiting.exec();
   }
+  detailsBox_->close();
   TSkinForm::closeEvent(event);
 }
 
@@ -240,6 +290,21 @@ void TFMain::HideButtons() {
 void TFMain::ShowButtons() {
   ImgBtn1->show();
   ImgBtn2->show();
+  downloadTimer_.stop();
+  if (download_.BytesDone() > 0) Label4->setText(QString::fromStdString(download_.Summary()));
 }
+
+void TFMain::SetDownloadTotal(std::int64_t bytes) {
+  download_.Start(bytes, TTransferProgress::Clock::now());
+  downloadTimer_.start();
+  ShowDownload();
+}
+
+void TFMain::SetDownloadedBytes(std::int64_t bytes) {
+  download_.Update(bytes, TTransferProgress::Clock::now());
+  ShowDownload();
+}
+
+void TFMain::ShowDownload() { Label4->setText(QString::fromStdString(download_.Line(TTransferProgress::Clock::now()))); }
 
 }  // namespace orv

@@ -1,6 +1,6 @@
 #pragma once
 // The launcher's main window: the operator's news page, the status line,
-// the file and total gauges, START, Full Check, Cancel, the close cross and
+// the file and total gauges with a line of download figures below them, START, Full Check, Cancel, the close cross and
 // the options button.
 // One second after it is created it loads the news page and runs the first
 // update pass; it is the front end of every pass it starts.
@@ -14,17 +14,21 @@
 #include <vector>
 
 #include "engine/PassFrontEnd.h"
+#include "support/TransferProgress.h"
 #include "ui/FailureLog.h"
 #include "ui/LauncherSettings.h"
 #include "ui/SkinForm.h"
+#include "ui/behaviour/FailureDetails.h"
+#include "ui/behaviour/NewsAvailability.h"
 
 class QLabel;
-class QWebEngineView;
 
 namespace orv {
 
 class TBarGauge;
+class TFailureDetailsBox;
 class TImgBtn;
+class TNewsView;
 
 class TFMain : public TSkinForm, public PassFrontEnd {
  public:
@@ -55,9 +59,12 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
   void HideButtons() override;
   void ShowButtons() override;
-  void ReportFailure(const std::string& cause) override { failureLog_.Append(cause); }
+  // Logs the cause and offers it beside "Update Failed" once the pass has ended.
+  void ReportFailure(const std::string& cause) override;
   // Once the pass has ended, the window's process runs the new version.
   void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
+  void SetDownloadTotal(std::int64_t bytes) override;
+  void SetDownloadedBytes(std::int64_t bytes) override;
 
  protected:
   // Closing while a pass runs stops the pass first, cleanly, and waits for it.
@@ -78,11 +85,16 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void ImgBtn3Click();
   void ImgBtn4Click();
   void WebBrowser1NavigateComplete2();
+  void ShowNewsArea(NewsArea area);
+  void ShowDetailsLink();
+  void ShowFailureDetails();
   void StartPass(bool fullCheck);
   void PassEnded();
+  void ShowDownload();
 
   const TLauncherSettings settings_;
   TFailureLog failureLog_;
+  FailureDetails failureDetails_;  // of the last pass
   // The folder this window updates, its current directory, whose revision it keeps.
   std::filesystem::path gameFolder_;
   std::int32_t lastRevision_ = 0;
@@ -97,14 +109,21 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   TBarGauge* Gauge1 = nullptr;
   TBarGauge* Gauge2 = nullptr;
   QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;  // the download figures
+  QLabel* detailsLink_ = nullptr;  // beside "Update Failed"
+  TFailureDetailsBox* detailsBox_ = nullptr;
   TImgBtn* ImgBtn1 = nullptr;
   TImgBtn* ImgBtn2 = nullptr;
   QWidget* Image2 = nullptr;
   QWidget* Image3 = nullptr;
   QWidget* Image4 = nullptr;
   QWidget* Panel1 = nullptr;
-  QWebEngineView* WebBrowser1 = nullptr;
+  QLabel* newsUnavailable_ = nullptr;  // the skin's notice in place of the news page
+  TNewsView* WebBrowser1 = nullptr;
   QTimer Timer1;
+  TTransferProgress download_;
+  // Redraws the download figures while none come, so a stall shows.
+  QTimer downloadTimer_;
 };
 
 }  // namespace orv

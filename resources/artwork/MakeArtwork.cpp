@@ -65,7 +65,7 @@ void PaintMainSkin(QImage& skin) {
 }
 
 void PaintDialogSkin(QImage& skin) {
-  PaintOutline(skin, kDialogKey, QRect(4, 4, 212, 292), 12);
+  PaintOutline(skin, kDialogKey, QRect(4, 4, 212, 320), 12);
   QPainter p(&skin);
   QLinearGradient band(0, 8, 0, 34);
   band.setColorAt(0, QColor(52, 70, 100));
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   const QString folder = QString::fromLocal8Bit(argv[1]);
   QImage main(800, 599, QImage::Format_RGB32);
   PaintMainSkin(main);
-  QImage dialog(220, 300, QImage::Format_RGB32);
+  QImage dialog(220, 328, QImage::Format_RGB32);
   PaintDialogSkin(dialog);
   const QRect fullCheck(575, 506, 101, 27);
   const QRect cancel(575, 535, 101, 27);

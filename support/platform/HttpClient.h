@@ -3,6 +3,7 @@
 // connection for a whole pass. Nothing of the transport leaks out.
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,8 @@ class HttpClient {
     long connectTimeoutSeconds = 30;
     // A transfer that moves less than one byte per second for this long is cut.
     long stallTimeoutSeconds = 60;
+    // The download speed limit, in bytes per second; 0 for none.
+    std::int64_t maxBytesPerSecond = 0;
     // When set and true, the transfer under way, and every later one, ends
     // within a fraction of a second as NotOpened or Interrupted, with
     // LastError saying it was cancelled. Set from any thread, or from a
@@ -55,6 +58,7 @@ class HttpClient {
   std::string lastError_;
   long lastStatus_ = 0;
   const std::atomic<bool>* cancelled_ = nullptr;
+  std::int64_t maxBytesPerSecond_ = 0;
 };
 
 }  // namespace orv

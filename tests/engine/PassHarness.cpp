@@ -41,6 +41,11 @@ void RecordingFrontEnd::RestartUpdater(const std::string& program, const std::ve
   Record("RestartUpdater " + program);
 }
 
+void RecordingFrontEnd::SetDownloadedBytes(std::int64_t bytes) {
+  if (bytes <= record.downloadedBytes) ADD_FAILURE() << "the downloaded bytes went from " << record.downloadedBytes << " to " << bytes;
+  record.downloadedBytes = bytes;
+}
+
 void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolder, const PassSettings& settings) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(gameFolder);

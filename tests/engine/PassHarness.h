@@ -25,6 +25,9 @@ struct PassRecord {
   std::vector<std::string> statuses;  // every ShowStatus text, in order
   std::vector<std::string> failures;
   std::int32_t storedRevision = -100;  // -100: StoreRevision never came
+  // The download figures, kept apart from calls: -1 while none came.
+  std::int64_t downloadTotal = -1;
+  std::int64_t downloadedBytes = -1;
 };
 
 // A front end that records every window call, in order, as text such as
@@ -41,6 +44,8 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
   void ShowButtons() override { Record("ShowButtons"); }
   void ReportFailure(const std::string& cause) override;
   void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
+  void SetDownloadTotal(std::int64_t bytes) override { record.downloadTotal = bytes; }
+  void SetDownloadedBytes(std::int64_t bytes) override;
 
   PassRecord record;
   // When set, runs with every status text as it reaches the front end,

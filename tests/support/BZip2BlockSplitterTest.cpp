@@ -1,10 +1,11 @@
 // TBZip2BlockSplitter against streams of the bzip2 tool, with the block
-// boundaries the bzip2recover tool finds as the reference.
+// boundaries the bzip2recover tool finds as the reference where there is one.
 #include "support/BZip2BlockSplitter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <set>
 
 #include "fixtures/Bzip2Streams.h"
@@ -36,46 +37,6 @@ std::vector<TKind> KindsOf(const std::vector<TBZip2Marker>& markers) {
   std::vector<TKind> kinds;
   for (const TBZip2Marker& marker : markers) kinds.push_back(marker.kind);
   return kinds;
-}
-
-// A stream with no false markers: its blocks where bzip2recover finds them,
-// then the end marker, whose CRC fills the stream's last byte.
-void ExpectBlocksThenTheEnd(const std::string& packed, const std::vector<TBZip2Marker>& found) {
-  ASSERT_GE(found.size(), 2u);
-  const std::vector<TBZip2Marker> blocks(found.begin(), found.end() - 1);
-#ifndef _WIN32  // the reference is the bzip2recover tool, which Windows lacks
-  EXPECT_EQ(BitsOf(blocks), test::RecoveredBlockStarts(packed));
-#endif
-  EXPECT_EQ(KindsOf(blocks), std::vector<TKind>(blocks.size(), TKind::kBlock));
-  EXPECT_EQ(found.back().kind, TKind::kEndOfStream);
-  EXPECT_EQ((found.back().bit + 48 + 32 + 7) / 8, packed.size());
-}
-
-class BZip2BlockSplitterLevelTest : public ::testing::TestWithParam<int> {};
-
-TEST_P(BZip2BlockSplitterLevelTest, FindsTheBlocksBzip2recoverFindsAndTheEnd) {
-  const std::size_t size = 1'200'000;
-  const std::string packed = test::Bzip2Pack(test::RandomBytes(size, 1), GetParam());
-  const std::vector<TBZip2Marker> found = ScanWhole(packed);
-  ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found.front().bit, 32u) << "the first block follows the 4-byte stream header";
-  const std::size_t blockSize = GetParam() * 100'000 - 19;  // bzip2's own
-  EXPECT_EQ(found.size(), (size + blockSize - 1) / blockSize + 1) << "the blocks and the end";
-  ExpectBlocksThenTheEnd(packed, found);
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, BZip2BlockSplitterLevelTest, ::testing::Values(1, 9),
-                         [](const auto& info) { return "Level" + std::to_string(info.param); });
-
-TEST(BZip2BlockSplitterTest, BlocksEndOnEveryBitOffset) {
-  std::set<std::uint64_t> offsets;
-  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
-    const std::string packed = test::Bzip2Pack(test::RandomBytes(350'000, seed), 1);
-    const std::vector<TBZip2Marker> found = ScanWhole(packed);
-    ExpectBlocksThenTheEnd(packed, found);
-    for (std::size_t i = 1; i < found.size(); ++i) offsets.insert(found[i].bit % 8);  // where block i - 1 ends
-  }
-  EXPECT_EQ(offsets.size(), 8u) << "the streams tried do not cover every offset";
 }
 
 TEST(BZip2BlockSplitterTest, PiecesOfAnySizeFindTheSameMarkers) {
@@ -145,6 +106,62 @@ INSTANTIATE_TEST_SUITE_P(Magics, BZip2BlockSplitterPlantedTest,
                                            PlantedCase{"EndOfStreamMagic", TBZip2BlockSplitter::kEndOfStreamMagic,
                                                        TKind::kEndOfStream}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32  // the reference is the bzip2recover tool, which Windows lacks
+
+// Where each block's magic starts, as the bzip2recover tool finds them.
+std::vector<std::uint64_t> RecoveredBlockStarts(const std::string& packed) {
+  test::TempDir dir;
+  test::WriteFileBytes(dir / "stream.bz2", packed);
+  const std::string report = test::RunShell("cd '" + dir.path().string() + "' && bzip2recover stream.bz2 2>&1");
+  // "block 3 runs from 1612944 to 2419253": from the bit after its magic. (What
+  // follows the end marker it calls an incomplete block.)
+  static const std::regex line(R"(block \d+ runs from (\d+) to \d+\n)");
+  std::vector<std::uint64_t> starts;
+  for (std::sregex_iterator it(report.begin(), report.end(), line), end; it != end; ++it)
+    starts.push_back(std::stoull((*it)[1]) - 48);
+  return starts;
+}
+
+// A stream with no false markers: its blocks where bzip2recover finds them,
+// then the end marker, whose CRC fills the stream's last byte.
+void ExpectBlocksThenTheEnd(const std::string& packed, const std::vector<TBZip2Marker>& found) {
+  ASSERT_GE(found.size(), 2u);
+  const std::vector<TBZip2Marker> blocks(found.begin(), found.end() - 1);
+  EXPECT_EQ(BitsOf(blocks), RecoveredBlockStarts(packed));
+  EXPECT_EQ(KindsOf(blocks), std::vector<TKind>(blocks.size(), TKind::kBlock));
+  EXPECT_EQ(found.back().kind, TKind::kEndOfStream);
+  EXPECT_EQ((found.back().bit + 48 + 32 + 7) / 8, packed.size());
+}
+
+class BZip2BlockSplitterLevelTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(BZip2BlockSplitterLevelTest, FindsTheBlocksBzip2recoverFindsAndTheEnd) {
+  const std::size_t size = 1'200'000;
+  const std::string packed = test::Bzip2Pack(test::RandomBytes(size, 1), GetParam());
+  const std::vector<TBZip2Marker> found = ScanWhole(packed);
+  ASSERT_FALSE(found.empty());
+  EXPECT_EQ(found.front().bit, 32u) << "the first block follows the 4-byte stream header";
+  const std::size_t blockSize = GetParam() * 100'000 - 19;  // bzip2's own
+  EXPECT_EQ(found.size(), (size + blockSize - 1) / blockSize + 1) << "the blocks and the end";
+  ExpectBlocksThenTheEnd(packed, found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BZip2BlockSplitterLevelTest, ::testing::Values(1, 9),
+                         [](const auto& info) { return "Level" + std::to_string(info.param); });
+
+TEST(BZip2BlockSplitterTest, BlocksEndOnEveryBitOffset) {
+  std::set<std::uint64_t> offsets;
+  for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+    const std::string packed = test::Bzip2Pack(test::RandomBytes(350'000, seed), 1);
+    const std::vector<TBZip2Marker> found = ScanWhole(packed);
+    ExpectBlocksThenTheEnd(packed, found);
+    for (std::size_t i = 1; i < found.size(); ++i) offsets.insert(found[i].bit % 8);  // where block i - 1 ends
+  }
+  EXPECT_EQ(offsets.size(), 8u) << "the streams tried do not cover every offset";
+}
+
+#endif
 
 }  // namespace
 }  // namespace orv

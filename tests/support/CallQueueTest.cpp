@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -63,6 +64,31 @@ TEST(CallQueueTest, ErrorsComeBackToTheWorkerAndStopLaterCalls) {
   EXPECT_EQ(waitedError, "waited");
   EXPECT_EQ(postedError, "posted");
   EXPECT_EQ(ran, std::vector<std::string>{"once the worker knows"});
+}
+
+// A display that moves on by itself while the worker is quiet.
+TEST(CallQueueTest, TheIdleCallRunsOnTheOwnerWhileNoCallComes) {
+  CallQueue queue;
+  const std::thread::id owner = std::this_thread::get_id();
+  int idle = 0;
+  bool onOwner = true;
+  int calls = 0;
+  std::thread worker([&] {
+    queue.Post([&] { ++calls; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    queue.Synchronize([&] { ++calls; });
+    queue.Finish();
+  });
+  queue.Serve(
+      [&] {
+        ++idle;
+        onOwner = onOwner && std::this_thread::get_id() == owner;
+      },
+      std::chrono::milliseconds(20));
+  worker.join();
+  EXPECT_EQ(calls, 2);
+  EXPECT_GE(idle, 2);
+  EXPECT_TRUE(onOwner);
 }
 
 }  // namespace

@@ -1,16 +1,22 @@
 // The whole launcher window against a local patch server: start-up, the
 // first pass, Full Check, the stored revision, START, closing, the options
-// dialog.
+// dialog, the news view's rules and the details of a failed pass.
 #include <gtest/gtest.h>
 
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWebEngineCore/QWebEngineDownloadRequest>
+#include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWebEngineWidgets/QWebEngineView>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 
+#include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
@@ -18,15 +24,18 @@
 
 #include <filesystem>
 #include <random>
+#include <regex>
 
 #include "BuildSettings.h"
 #include "UiTestSupport.h"
+#include "fixtures/Loopback.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
 #include "support/RevisionStore.h"
 #include "ui/FailureLog.h"
 #include "ui/Frm2.h"
 #include "ui/ImgBtn.h"
+#include "ui/SystemBrowser.h"
 #include "ui/UnitMain.h"
 
 namespace orv::test {
@@ -46,6 +55,7 @@ class LauncherWindowTest : public ::testing::Test {
     WriteFileBytes(served / "upd" / "news" / "index.html", "<html><body>News</body></html>");
     fs::remove_all(SettingsFile());
     fs::remove_all(LogFile());
+    SetSystemBrowserReceiver([this](const QUrl& url) { systemBrowser.push_back(url.toString().toStdString()); });
   }
 
   void TearDown() override {
@@ -54,6 +64,7 @@ class LauncherWindowTest : public ::testing::Test {
       EXPECT_TRUE(QTest::qWaitFor([this] { return !window->PassRunning(); }, kPassTimeout));
     }
     window.reset();
+    SetSystemBrowserReceiver({});
   }
 
   void Open(const std::string& patchPath = "upd/patch/", const std::string& serverConfig = "") {
@@ -61,7 +72,7 @@ class LauncherWindowTest : public ::testing::Test {
     server = std::make_unique<NginxServer>(served.path(), serverConfig);
     TLauncherSettings settings = TLauncherSettings::FromBuild();
     settings.PatchUrl = server->Url(patchPath);
-    settings.NewsUrl = server->Url("upd/news/index.html");
+    settings.NewsUrl = newsUrl.empty() ? server->Url("upd/news/index.html") : newsUrl;
     window = std::make_unique<TFMain>(settings);
   }
 
@@ -81,6 +92,12 @@ class LauncherWindowTest : public ::testing::Test {
   void Click(const char* button) { QTest::mouseClick(Child<TImgBtn>(button), Qt::LeftButton, {}, QPoint(10, 10)); }
   bool ButtonsShown() { return Child<TImgBtn>("ImgBtn1")->isVisible() && Child<TImgBtn>("ImgBtn2")->isVisible(); }
   static fs::path LogFile() { return TFailureLog(settings::ProductTitle).Path().toStdString(); }
+  QWebEngineView* News() { return Child<QWebEngineView>("WebBrowser1"); }
+  bool NewsShown() { return Child<QWidget>("Panel1")->isVisible() && !Child<QWidget>("NewsUnavailable")->isVisible(); }
+  bool NoticeShown() {
+    return Child<QWidget>("NewsUnavailable")->isVisible() && !Child<QWidget>("Panel1")->isVisible();
+  }
+  void RunInNews(const QString& script) { News()->page()->runJavaScript(script); }
 
   TempDir served;
   TempDir game;
@@ -89,6 +106,8 @@ class LauncherWindowTest : public ::testing::Test {
   std::unique_ptr<NginxServer> server;
   ErrorBoxCapture errors;
   std::unique_ptr<TFMain> window;
+  std::string newsUrl;  // empty: the served news page
+  std::vector<std::string> systemBrowser;  // what went to the player's browser
 };
 
 // What the player sees: the real window on the (virtual) screen, its corners
@@ -117,16 +136,23 @@ TEST_F(LauncherWindowTest, ScreenShowsTheShapedWindowAndHidesItsButtonsDuringAPa
   EXPECT_EQ(shot.pixelColor(frameEdge), skin.pixelColor(frameEdge)) << "the skin is painted as drawn";
 
   bool hiddenDuringPass = false;
+  // The download line while the slow file comes, with its speed.
+  const std::regex figures("[0-9.]+ (bytes|KB) of [0-9.]+ (bytes|KB), [0-9.]+ (bytes|KB)/s(, .* left)?");
+  bool figuresShown = false;
   ASSERT_TRUE(QTest::qWaitFor([this] { return window->PassRunning(); }, 5000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         hiddenDuringPass = hiddenDuringPass || (!ButtonsShown() && window->PassRunning());
+        figuresShown = figuresShown || std::regex_match(Child<QLabel>("Label4")->text().toStdString(), figures);
         return !window->PassRunning();
       },
       kPassTimeout));
   EXPECT_TRUE(hiddenDuringPass);
   EXPECT_TRUE(ButtonsShown());
   EXPECT_EQ(ReadFileBytes(game / "textures" / "slow.tex"), slow);
+  EXPECT_TRUE(figuresShown);
+  const std::string summary = Child<QLabel>("Label4")->text().toStdString();
+  EXPECT_TRUE(std::regex_match(summary, std::regex("Downloaded [0-9.]+ (bytes|KB) in [0-9]+ s"))) << summary;
 }
 
 TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFromTheNewOne) {
@@ -155,6 +181,7 @@ TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFrom
   EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
   EXPECT_FALSE(fs::exists(SettingsFile()));
   EXPECT_EQ(newsLoads.count(), 1);
+  EXPECT_FALSE(Child<QLabel>("DetailsLink")->isVisible()) << "a good pass offers no details";
   EXPECT_FALSE(fs::exists(LogFile()));
   EXPECT_TRUE(errors.messages.empty());
 }
@@ -178,15 +205,48 @@ TEST_F(LauncherWindowTest, FullCheckBeforeTheFirstTickKeepsTheTimerFromStartingA
   EXPECT_FALSE(QTest::qWaitFor([this] { return window->PassRunning(); }, 1500));
 }
 
-TEST_F(LauncherWindowTest, AFailedPassShowsUpdateFailedAndLogsWhy) {
-  Open("upd/nowhere/");
+TEST_F(LauncherWindowTest, AFailedPassShowsUpdateFailedLogsWhyAndOffersTheDetailsUntilAGoodPass) {
+  Open();
+  fs::remove(served / "upd" / "patch" / "files.lst.bz2");  // before the first tick
   WaitForPass();
   EXPECT_EQ(Status(), "Update Failed");
   EXPECT_TRUE(ButtonsShown());
   // The log names the list that could not be had.
-  EXPECT_NE(ReadIfPresent(LogFile()).find(server->Url("upd/nowhere/files.lst.bz2")), std::string::npos)
-      << ReadIfPresent(LogFile());
+  const std::string listUrl = server->Url("upd/patch/files.lst.bz2");
+  EXPECT_NE(ReadIfPresent(LogFile()).find(listUrl), std::string::npos) << ReadIfPresent(LogFile());
   EXPECT_FALSE(fs::exists(SettingsFile()));
+
+  auto* link = Child<QLabel>("DetailsLink");
+  ASSERT_TRUE(link->isVisible());
+  EXPECT_GE(link->x(), Child<QLabel>("Label3")->x() + 215) << "beside the centred status text";
+  QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+  auto* box = window->findChild<QWidget*>("FailureDetails");
+  ASSERT_TRUE(box && box->isVisible());
+  const QString causes = box->findChild<QPlainTextEdit*>("Causes")->toPlainText();
+  EXPECT_TRUE(causes.contains(QString::fromStdString(listUrl))) << causes.toStdString();
+  EXPECT_NE(ReadIfPresent(LogFile()).find(causes.toStdString()), std::string::npos) << "the log's own text";
+  EXPECT_EQ(box->findChild<QPlainTextEdit*>("LogPath")->toPlainText().toStdString(), LogFile().string());
+
+  QGuiApplication::clipboard()->clear();
+  QTest::mouseClick(box->findChild<QToolButton*>("Copy"), Qt::LeftButton);
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  const std::string logLine = ReadIfPresent(LogFile());
+  const std::string time = logLine.substr(0, logLine.find("  "));
+  EXPECT_EQ(copied, "Update failed: " + causes.toStdString() + "\nTime: " + time + "\nProduct: " +
+                        settings::ProductTitle + "\nUpdater version: " + settings::UpdaterVersion +
+                        "\nPatch URL: " + server->Url("upd/patch/") + "\nLog file: " + LogFile().string() + "\n");
+  QTest::keyClick(box, Qt::Key_Escape);
+  EXPECT_FALSE(box->isVisible());
+  QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+  ASSERT_TRUE(box->isVisible());
+  QTest::mouseClick(box->findChild<TImgBtn*>("Close"), Qt::LeftButton, {}, QPoint(10, 10));
+  EXPECT_FALSE(box->isVisible());
+
+  tree.Publish();
+  Click("ImgBtn2");
+  WaitForPass();
+  EXPECT_EQ(Status(), "All the files have been updated");
+  EXPECT_FALSE(link->isVisible());
 }
 
 TEST_F(LauncherWindowTest, ARevisionThatCannotBeStoredIsStillUsedByTheNextPass) {
@@ -284,8 +344,8 @@ TEST_F(LauncherWindowTest, TheOptionsButtonOpensTheDialogWhoseChoicesReachTheFil
   Click("ImgBtn5");
   EXPECT_FALSE(window->isEnabled());
   ASSERT_TRUE(dialog.isVisible());
-  EXPECT_EQ(dialog.size(), QSize(220, 300));
-  EXPECT_EQ(dialog.pos(), window->pos() + QPoint((800 - 220) / 2, (599 - 300) / 2));
+  EXPECT_EQ(dialog.size(), QSize(220, 328));
+  EXPECT_EQ(dialog.pos(), window->pos() + QPoint((800 - 220) / 2, (599 - 328) / 2));
   dialog.findChild<QComboBox*>("ComboBox1")->setCurrentIndex(2);
   dialog.findChild<QCheckBox*>("CheckBox3")->setChecked(true);
   QTest::mouseClick(dialog.findChild<QToolButton*>("SpeedButton1"), Qt::LeftButton);
@@ -303,6 +363,75 @@ TEST_F(LauncherWindowTest, TheOptionsButtonOpensTheDialogWhoseChoicesReachTheFil
   EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "sky v2");
   EXPECT_EQ(ReadFileBytes(game / "backup" / "textures" / "sky.tex"), "damaged");
   EXPECT_TRUE(errors.messages.empty());
+}
+
+// The news view keeps to the news site: other sites go to the player's own
+// browser, everything else nowhere, and the view stays on the news page.
+TEST_F(LauncherWindowTest, TheNewsViewKeepsToTheNewsSite) {
+  WriteFileBytes(served / "upd" / "news" / "index.html",
+                 "<html><body>News"
+                 "<a id=same href='notes.html'>notes</a>"
+                 "<a id=foreign href='http://forum.example.org/board'>forum</a>"
+                 "<a id=file href='file:///etc/hostname'>file</a>"
+                 "<a id=download href='patch.zip' download>download</a>"
+                 "</body></html>");
+  WriteFileBytes(served / "upd" / "news" / "notes.html", "<html><body>Notes</body></html>");
+  WriteFileBytes(served / "upd" / "news" / "patch.zip", "zip");
+  Open();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return NewsShown(); }, 20000));
+  const QUrl home = News()->url();
+  std::vector<QWebEngineDownloadRequest::DownloadState> downloads;
+  QObject::connect(News()->page()->profile(), &QWebEngineProfile::downloadRequested, window.get(),
+                   [&downloads](QWebEngineDownloadRequest* download) { downloads.push_back(download->state()); });
+
+  RunInNews("document.getElementById('foreign').click()");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return !systemBrowser.empty(); }, 5000));
+  RunInNews("window.open('http://forum.example.org/popup')");
+  RunInNews("window.open('file:///etc/hostname')");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return systemBrowser.size() >= 2; }, 5000));
+  RunInNews("document.getElementById('file').click()");
+  RunInNews("document.getElementById('download').click()");
+  ASSERT_TRUE(QTest::qWaitFor([&downloads] { return !downloads.empty(); }, 5000)) << "no download was asked for";
+  QTest::qWait(500);
+  EXPECT_EQ(systemBrowser,
+            (std::vector<std::string>{"http://forum.example.org/board", "http://forum.example.org/popup"}));
+  EXPECT_EQ(downloads, (std::vector{QWebEngineDownloadRequest::DownloadCancelled}));
+  EXPECT_EQ(News()->url(), home);
+  EXPECT_TRUE(NewsShown());
+
+  RunInNews("document.getElementById('same').click()");
+  ASSERT_TRUE(QTest::qWaitFor([this] { return News()->url().fileName() == "notes.html"; }, 5000));
+  EXPECT_EQ(systemBrowser.size(), 2u);
+
+  // The view's menu offers nothing but reload.
+  const QList<QMenu*> menus = News()->findChildren<QMenu*>();
+  ASSERT_EQ(menus.size(), 1);
+  QSignalSpy shown(menus[0], &QMenu::aboutToShow);
+  QWidget* surface = News()->focusProxy();  // where the engine takes the mouse
+  ASSERT_NE(surface, nullptr);
+  QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(300, 300));
+  EXPECT_TRUE(shown.wait(5000)) << "a right click shows the menu";
+  ASSERT_EQ(menus[0]->actions().size(), 1);
+  EXPECT_EQ(menus[0]->actions()[0], News()->pageAction(QWebEnginePage::Reload));
+  menus[0]->close();
+}
+
+// The news area shows the skin's notice instead of the engine's error page,
+// and the pass goes on as ever.
+TEST_F(LauncherWindowTest, TheNewsAreaShowsTheSkinsNoticeWhenTheNewsCannotBeHad) {
+  const int deadPort = FreePort();
+  for (const bool deadServer : {false, true}) {
+    newsUrl = deadServer ? "http://127.0.0.1:" + std::to_string(deadPort) + "/upd/news/index.html" : "";
+    if (!deadServer) fs::remove(served / "upd" / "news" / "index.html");  // 404
+    Open();
+    WaitForPass();
+    EXPECT_NE(Status(), "Update Failed") << ReadIfPresent(LogFile());
+    EXPECT_TRUE(ButtonsShown());
+    ASSERT_TRUE(QTest::qWaitFor([this] { return NoticeShown(); }, 20000)) << "dead server: " << deadServer;
+    EXPECT_EQ(Child<QLabel>("NewsUnavailable")->text(), "News are not available right now");
+    for (const char* strip : {"Image2", "Image3", "Image4"}) EXPECT_TRUE(Child<QWidget>(strip)->isVisible()) << strip;
+    window.reset();
+  }
 }
 
 }  // namespace

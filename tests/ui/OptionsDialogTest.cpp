@@ -334,5 +334,61 @@ TEST_F(OptionsDialogTest, TheBackupChoiceIsStoredByApplyOnlyWhenChanged) {
   EXPECT_FALSE(dialog->isVisible());
 }
 
+struct SpeedLimitStart {
+  const char* name;
+  const char* stored;  // the settings file; nullptr: none
+  int item;
+  std::int64_t passLimit;  // what the window's passes receive
+};
+
+class SpeedLimitBoxTest : public OptionsDialogTest, public ::testing::WithParamInterface<SpeedLimitStart> {};
+
+TEST_P(SpeedLimitBoxTest, ShowsTheLimitThePassesReceive) {
+  if (GetParam().stored) WriteFileBytes(SettingsFile(), GetParam().stored);
+  Create();
+  EXPECT_EQ(Item("ComboBox5"), GetParam().item);
+  EXPECT_EQ(ReadSpeedLimit(settings::ProductTitle), GetParam().passLimit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SpeedLimitBoxTest,
+    ::testing::Values(SpeedLimitStart{"None", nullptr, 0, 0},
+                      SpeedLimitStart{"Listed", "[Updater]\nBackup=1\nSpeedLimit=2097152\n", 2, 2097152},
+                      SpeedLimitStart{"NotListed", "[Updater]\nSpeedLimit=1500000\n", -1, 1500000},
+                      SpeedLimitStart{"Huge", "[Updater]\nSpeedLimit=1099511627776000\n", -1, 1099511627776000},
+                      SpeedLimitStart{"NoNumber", "[Updater]\nSpeedLimit=fast\n", 0, 0},
+                      SpeedLimitStart{"Negative", "[Updater]\nSpeedLimit=-5\n", 0, 0}),
+    [](const ::testing::TestParamInfo<SpeedLimitStart>& info) { return std::string(info.param.name); });
+
+TEST_F(OptionsDialogTest, TheSpeedLimitIsStoredByApplyBesideTheBackupChoice) {
+  Create(1);
+  ShowDialog();
+  Click("SpeedButton1");
+  EXPECT_FALSE(fs::exists(SettingsFile())) << "an untouched box stores nothing";
+
+  ShowDialog();
+  Child<QComboBox>("ComboBox5").setCurrentIndex(3);
+  Click("SpeedButton1");
+  EXPECT_EQ(ReadSpeedLimit(settings::ProductTitle), 5 << 20);
+  EXPECT_EQ(ReadBackupSwitch(settings::ProductTitle, 1), 1);
+
+  ShowDialog();
+  Child<QComboBox>("ComboBox5").setCurrentIndex(1);
+  Click("SpeedButton2");
+  EXPECT_EQ(ReadSpeedLimit(settings::ProductTitle), 5 << 20);
+
+  // A new dialog reads it back; no limit is stored as such.
+  Create(1);
+  EXPECT_EQ(Item("ComboBox5"), 3);
+  ShowDialog();
+  Child<QComboBox>("ComboBox5").setCurrentIndex(0);
+  Child<QCheckBox>("CheckBox3").setChecked(false);
+  Click("SpeedButton1");
+  EXPECT_EQ(ReadSpeedLimit(settings::ProductTitle), 0);
+  EXPECT_EQ(ReadBackupSwitch(settings::ProductTitle, 1), 0);
+  const std::string stored = ReadFileBytes(SettingsFile());
+  EXPECT_NE(stored.find("SpeedLimit=0"), std::string::npos) << stored;
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -2,9 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
+
+#include "support/RatePacer.h"
 
 namespace orv {
 
@@ -18,12 +23,16 @@ void InitialiseCurlOnce() {
   });
 }
 
+// How often a wait for the speed limit looks whether it was cancelled.
+constexpr auto kCancelPoll = std::chrono::milliseconds(50);
+
 // State of one Get, reached from the C callbacks. Exceptions must not cross
 // libcurl's frames, so they are parked here and rethrown after the transfer.
 struct Transfer {
   const HttpClient::OpenedHandler& onOpened;
   const HttpClient::BodyHandler& onBody;
   const std::atomic<bool>* cancelled;
+  TRatePacer pacer;
   bool opened = false;
   std::exception_ptr error;
 
@@ -33,6 +42,16 @@ struct Transfer {
       onOpened();
     }
   }
+
+  // libcurl's own receive limit runs ahead of it by the socket's buffers,
+  // a quarter more over a few megabytes on loopback, so the limit is held
+  // here too. The wait is cut short by a cancel; libcurl's progress call
+  // then ends the transfer.
+  void HoldToLimit(std::size_t bytes) {
+    const auto until = TRatePacer::Clock::now() + pacer.Received(bytes, TRatePacer::Clock::now());
+    while (TRatePacer::Clock::now() < until && !(cancelled && *cancelled))
+      std::this_thread::sleep_for(std::min<TRatePacer::Clock::duration>(until - TRatePacer::Clock::now(), kCancelPoll));
+  }
 };
 
 size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
@@ -41,6 +60,7 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
   try {
     transfer.Open();
     transfer.onBody(data, bytes);
+    transfer.HoldToLimit(bytes);
     return bytes;
   } catch (...) {
     transfer.error = std::current_exception();
@@ -65,7 +85,8 @@ struct HttpClient::Handle {
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled) {
+HttpClient::HttpClient(Options options)
+    : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled), maxBytesPerSecond_(options.maxBytesPerSecond) {
   InitialiseCurlOnce();
   handle_->curl.reset(curl_easy_init());
   if (!handle_->curl) throw std::runtime_error("The HTTP library could not create a connection handle");
@@ -83,6 +104,7 @@ HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), c
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(options.maxBytesPerSecond));
 }
 
 HttpClient::~HttpClient() = default;
@@ -91,7 +113,7 @@ HttpClient::~HttpClient() = default;
 HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
                                     const BodyHandler& onBody) {
   CURL* curl = handle_->curl.get();
-  Transfer transfer{onOpened, onBody, cancelled_, false, nullptr};
+  Transfer transfer{onOpened, onBody, cancelled_, TRatePacer(maxBytesPerSecond_, TRatePacer::Clock::now()), false, nullptr};
   handle_->errorBuffer[0] = '\0';
   lastStatus_ = 0;
   if (cancelled_ && *cancelled_) {

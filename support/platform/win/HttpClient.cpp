@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/RatePacer.h"
 #include "support/platform/win/TransferDeadline.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
@@ -194,7 +195,8 @@ std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
 }
 
 // The whole transfer, on its own thread.
-void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& agent, const std::wstring& url) {
+void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& agent, const std::wstring& url,
+              std::int64_t maxBytesPerSecond) {
   using Outcome = HttpClient::Outcome;
   HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!session) {
@@ -219,10 +221,14 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
     transfer->Opened(static_cast<long>(status));
     const std::optional<std::uint64_t> length = AnnouncedLength(request);
     std::uint64_t received = 0;
+    // The speed limit holds back the reads: the server's sending waits on
+    // the connection's window in turn.
+    TRatePacer pacer(maxBytesPerSecond, TRatePacer::Clock::now());
+    const auto readSize = static_cast<DWORD>(pacer.ReadSize(kBlockSize));
     for (;;) {
-      std::vector<char> block(kBlockSize);
+      std::vector<char> block(readSize);
       DWORD count = 0;
-      if (!InternetReadFile(request, block.data(), kBlockSize, &count)) {
+      if (!InternetReadFile(request, block.data(), readSize, &count)) {
         transfer->End(Outcome::Interrupted, platform::WindowsErrorText(GetLastError()));
         break;
       }
@@ -239,6 +245,8 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
       received += count;
       block.resize(count);
       if (!transfer->Deliver(std::move(block))) break;
+      std::this_thread::sleep_for(pacer.Received(count, TRatePacer::Clock::now()));
+      if (transfer->Abandoned()) break;
     }
   }
   TTransfer::Close(transfer->request);
@@ -275,7 +283,8 @@ struct HttpClient::Handle {
 
 HttpClient::HttpClient() : HttpClient(Options{}) {}
 
-HttpClient::HttpClient(Options options) : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled) {
+HttpClient::HttpClient(Options options)
+    : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled), maxBytesPerSecond_(options.maxBytesPerSecond) {
   handle_->options = std::move(options);
 }
 
@@ -294,7 +303,9 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
     return Outcome::NotOpened;
   }
   auto transfer = std::make_shared<TTransfer>(handle_->options);
-  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(EscapedUrl(url))).detach();
+  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(EscapedUrl(url)),
+              maxBytesPerSecond_)
+      .detach();
 
   TTransfer::State state = TTransfer::State::Opening;
   bool opened = false;
