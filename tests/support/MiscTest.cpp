@@ -241,13 +241,20 @@ void WriteScript(const fs::path& path, const std::string& text) {
 
 // Waits, a bounded time, for a file to appear; returns its contents, or
 // nothing when it does not appear in time.
+// (On Windows a file just renamed into place may still be held by the
+// program for a moment: it is read once it can be.)
 std::optional<std::string> WaitForFile(const fs::path& path, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!fs::exists(path)) {
+  for (;;) {
+    if (fs::exists(path)) {
+      try {
+        return ReadFileBytes(path);
+      } catch (const std::runtime_error&) {
+      }
+    }
     if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  return ReadFileBytes(path);
 }
 
 std::vector<std::string> MarkerLines(const std::string& marker) {
