@@ -26,6 +26,10 @@ constexpr int kCrcBits = 32;
 // are ready, not for every one: on a single processor each wake-up is a
 // switch away from the decoding.
 constexpr std::size_t kPiecesPerWake = 4;
+// Blocks on their way for each worker: blocks decoded ahead wait, with their
+// output, for the one being written; a worker finding none to start would
+// wait too.
+constexpr std::size_t kSlotsPerWorker = 3;
 
 
 EBZCompressionError DecoderError(int code) { return EBZCompressionError("error " + std::to_string(code)); }
@@ -53,7 +57,7 @@ TParallelBZip2Decoder::TParallelBZip2Decoder(TStream& input, TStream& output, st
       maxOutput_(maxOutput),
       onProgress_(std::move(onProgress)),
       workerCount_(platform::UsableProcessors()),
-      maxSlots_(workerCount_ + 2),
+      maxSlots_(kSlotsPerWorker * workerCount_ + 2),
       readAhead_((maxSlots_ + 1) * kReadAheadPerSlot) {}
 
 TParallelBZip2Decoder::~TParallelBZip2Decoder() {
