@@ -51,7 +51,7 @@ class FaultServerTest : public PassTest {
   // bound: the unpacking bound, and the list's size bound.
   PassRecord RunFaulty(double& seconds, std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize) {
     PassSettings settings;
-    settings.patchUrl = faults.Url("upd/patch/");
+    settings.patchUrls = {faults.Url("upd/patch/")};
     settings.stallTimeoutSeconds = kStallSeconds;
     settings.maxUnpackedSize = maxUnpackedSize;
     settings.maxListSize = std::min(maxUnpackedSize, kDefaultMaxListSize);

@@ -359,6 +359,35 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& rel
   return impl_->Stream(std::move(file.handle), relative, TFileMode::fmOpenRead);
 }
 
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenToExtend(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  const TSplitPath split = SplitPath(relative);
+  bool missing = false;
+  const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
+  if (missing) return nullptr;
+  TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ | GENERIC_WRITE | DELETE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN, FILE_NON_DIRECTORY_FILE);
+  if (!NT_SUCCESS(file.status)) {
+    if (IsMissing(file.status) || file.status == kIsADirectory) return nullptr;
+    impl_->Fail("Cannot open file", relative, file.status);
+  }
+  if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) impl_->RefuseLink(relative);
+  if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return nullptr;
+  std::unique_ptr<TFileStream> stream = impl_->Stream(std::move(file.handle), relative, TFileMode::fmCreate);
+  stream->Seek(std::int64_t{0}, TSeekOrigin::soEnd);
+  return stream;
+}
+
+std::vector<std::string> TAnchoredFolder::ListNames(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  bool missing = false;
+  const THandle folder = impl_->OpenFolder(relative, relative, false, missing);
+  if (missing) return {};
+  std::vector<std::string> names;
+  for (const auto& [name, attributes] : List(folder.get())) names.push_back(Narrow(name));
+  return names;
+}
+
 // Windows runs any file as a program: executable needs nothing more.
 std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relative, bool) const {
   impl_->RequirePlain(relative);
