@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "PassHarness.h"
+#include "engine/PartialDownload.h"
 #include "fixtures/FaultServer.h"
 
 namespace orv::test {
@@ -20,9 +21,10 @@ constexpr long kStallSeconds = 2;
 
 // Generous bounds that only prove the pass did not hang. A trickle of one
 // byte a second sits right at the stall rate, which the transport judges
-// from an average over several seconds; not cut, it would take minutes.
-double NoHangBound(Fault::Kind kind) {
-  return kind == Fault::Kind::Trickle ? 10.0 * kStallSeconds : 2.0 * kStallSeconds + 1;
+// from an average over several seconds; not cut, it would take minutes. A
+// file's transfer that was cut is tried twice more.
+double NoHangBound(Fault::Kind kind, int transfers = 1) {
+  return transfers * (kind == Fault::Kind::Trickle ? 10.0 * kStallSeconds : 2.0 * kStallSeconds + 1);
 }
 
 std::string Incompressible(std::size_t size) {
@@ -53,6 +55,7 @@ class FaultServerTest : public PassTest {
     PassSettings settings;
     settings.patchUrls = {faults.Url("upd/patch/")};
     settings.stallTimeoutSeconds = kStallSeconds;
+    settings.retryPause = std::chrono::milliseconds(100);
     settings.maxUnpackedSize = maxUnpackedSize;
     settings.maxListSize = std::min(maxUnpackedSize, kDefaultMaxListSize);
     const auto start = Clock::now();
@@ -61,10 +64,13 @@ class FaultServerTest : public PassTest {
     return pass;
   }
 
+  // What arrived of a cut download stays for the next pass, nothing else.
   void ExpectNoLeftovers() {
     for (const auto& entry : fs::recursive_directory_iterator(game.path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name.ends_with(".dat") || name == "updater.lock") << "left behind: " << name;
+      const bool partial = TPartialDownload::KeyOf(name) && entry.path().parent_path().filename() == ".updater-work";
+      EXPECT_TRUE(name.ends_with(".dat") || name == "updater.lock" || name == ".updater-work" || partial)
+          << "left behind: " << name;
     }
   }
 
@@ -103,7 +109,7 @@ TEST_F(FaultServerTest, BrokenFileFailsInTimeAndKeepsItsOldContent) {
     EXPECT_EQ(FinalStatus(pass), "Update Failed");
     ASSERT_FALSE(pass.failures.empty());
     EXPECT_NE(pass.failures[0].find("big.dat"), std::string::npos) << pass.failures[0];
-    EXPECT_LT(seconds, NoHangBound(fault.kind)) << "the pass hung on the server";
+    EXPECT_LT(seconds, NoHangBound(fault.kind, 3)) << "the pass hung on the server";
     EXPECT_EQ(Game("big.dat"), "old big.dat");
     EXPECT_EQ(Game("a.dat"), "new a") << "the entry before the broken one is in place";
     ExpectNoLeftovers();

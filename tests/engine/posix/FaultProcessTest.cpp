@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "PassHarness.h"
+#include "engine/PartialDownload.h"
 #include "support/platform/FileLock.h"
 #include "support/Misc.h"
 
@@ -31,13 +32,19 @@ std::string Pattern(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-// What a pass may leave behind for a later pass to clean: nothing at all.
-std::vector<std::string> Leftovers(const fs::path& folder) {
+enum class TPartials { Refused, Allowed };
+
+// What a pass may leave behind for a later pass to clean: nothing at all,
+// but for the partial download of a file a stopped pass was fetching, which
+// the next pass goes on with.
+std::vector<std::string> Leftovers(const fs::path& folder, TPartials partials = TPartials::Refused) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
+    const bool partial = TPartialDownload::KeyOf(name) && entry.path().parent_path().filename() == ".updater-work";
+    if (partials == TPartials::Allowed && (partial || name == ".updater-work")) continue;
     if (name.ends_with(".part") || name.ends_with(".bz2") || name.ends_with(".new") || name == "files.lst" ||
-        name == ".updater-work")
+        name == ".updater-work" || partial)
       found.push_back(name);
   }
   return found;
@@ -169,8 +176,9 @@ TEST_F(FaultProcessTest, FileSizeLimitKeepsOldFilesWholeAndLeavesNoPart) {
     } else {
       EXPECT_EQ(Game("last.dat"), "last") << "other entries go on";
     }
-    // A pass that had to end leaves nothing either.
-    EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+    // A pass that had to end leaves nothing either, but what arrived of the
+    // download it was writing.
+    EXPECT_EQ(Leftovers(game.path(), TPartials::Allowed), std::vector<std::string>{});
     EXPECT_EQ(RunCommand(Command("--full-check")).exitCode, 0) << Log();
     EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
     EXPECT_EQ(Game("huge.dat"), c.content);
@@ -255,7 +263,8 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
 
 // Ctrl-C or SIGTERM while the list downloads, a file downloads or a file
 // unpacks: the command stops soon, says so, exits with the shell's code for
-// the signal, keeps every file old or new, and leaves nothing behind.
+// the signal, keeps every file old or new, and leaves nothing behind but
+// what arrived of the file it was downloading.
 TEST_F(FaultProcessTest, StopSignalEndsThePassCleanlyAtAnyStep) {
   for (int i = 0; i < 300; ++i) tree.AddFile("files_normal", "pad\\" + std::to_string(i) + ".dat", "pad");
   const std::string big = Pattern(3 << 20, 3);
@@ -291,7 +300,7 @@ TEST_F(FaultProcessTest, StopSignalEndsThePassCleanlyAtAnyStep) {
       EXPECT_NE(Log().find("Update cancelled"), std::string::npos) << Log();
       EXPECT_TRUE(Game("big.dat") == "old big" || Game("big.dat") == big);
       EXPECT_TRUE(Game("zeros.dat") == "old zeros" || Game("zeros.dat") == zeros);
-      EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+      EXPECT_EQ(Leftovers(game.path(), TPartials::Allowed), std::vector<std::string>{});
       EXPECT_NE(FileLock::TryAcquire(game.path()), nullptr) << "the lock was released";
     }
   }
