@@ -261,6 +261,43 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   EXPECT_EQ(entries, written.size()) << "nothing new, not even a lock file";
 }
 
+// Killed, or stopped by Ctrl-C, in the middle of a big download: what
+// arrived stays in the working folder, and the next pass asks nginx only
+// for the rest (a 206 answer of the remaining bytes) and installs the file.
+TEST_F(FaultProcessTest, DownloadKilledOrStoppedGoesOnWhereItStopped) {
+  const std::string big = Pattern(4 << 20, 9);
+  tree.AddFile("files_critical", "big.dat", big);
+  tree.Publish();
+  const std::uintmax_t packed = fs::file_size(tree.PackedFile("big.dat"));
+  const fs::path partial = game / ".updater-work" /
+                           (TPartialDownload::KeyFor(Md5Of(big), static_cast<std::int64_t>(packed)) + ".partial");
+  Server("location = /upd/patch/big.dat.bz2 { limit_rate 1m; }");
+  for (const int signal : {SIGKILL, SIGINT}) {
+    SCOPED_TRACE(signal == SIGKILL ? "killed" : "Ctrl-C");
+    fs::remove(game / "big.dat");
+    const pid_t pid = Start(Command());
+    const auto halfway = [&] { return fs::exists(partial) && fs::file_size(partial) >= packed / 3; };
+    for (int wait = 0; wait < 15000 && !halfway(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(halfway()) << Log();
+    kill(pid, signal);
+    Wait(pid);
+    ASSERT_TRUE(fs::exists(partial));
+    const std::uintmax_t held = fs::file_size(partial);
+    ASSERT_LT(held, packed);
+    EXPECT_FALSE(fs::exists(game / "big.dat"));
+
+    const std::size_t logged = Server().AccessLog().size();
+    ASSERT_EQ(RunCommand(Command()).exitCode, 0) << Log();
+    EXPECT_EQ(Game("big.dat"), big);
+    const std::string requests = Server().AccessLog().substr(logged);
+    const std::size_t line = requests.find("big.dat.bz2?md5=");
+    ASSERT_NE(line, std::string::npos) << requests;
+    EXPECT_NE(requests.find("\" 206 " + std::to_string(packed - held) + " ", line), std::string::npos)
+        << "only the rest, " << packed - held << " bytes:\n" << requests;
+    EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+  }
+}
+
 // Ctrl-C or SIGTERM while the list downloads, a file downloads or a file
 // unpacks: the command stops soon, says so, exits with the shell's code for
 // the signal, keeps every file old or new, and leaves nothing behind but
