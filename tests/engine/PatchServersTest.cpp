@@ -107,5 +107,26 @@ TEST_F(PatchServersTest, FileThatNoServerDeliversFailsWithEachServersCause) {
   EXPECT_EQ(Game("z.dat"), "new z");
 }
 
+// The command line takes --patch-url more than once, in the order tried;
+// the restarted updater of a self-update would get them all again.
+TEST_F(PatchServersTest, CommandLineTakesSeveralPatchUrlsInOrder) {
+  tree.AddFile("files_critical", "a.dat", "new a");
+  tree.Publish();
+  Mirror listOnly;  // gives the list, lacks the file
+  fs::copy_file(tree.PatchFolder() / "files.lst.bz2", listOnly.tree.PatchFolder() / "files.lst.bz2");
+  Serve(listOnly);
+  TempDir config;
+  std::string command = ShellQuote(UPDATE_CLIENT) + " --game-folder " + ShellQuote(game.path().string()) +
+                        " --patch-url " + listOnly.server->Url("upd/patch/") + " --patch-url " + PatchUrl() + " 2>&1";
+#ifndef _WIN32  // the revisions and the list cache of the test's own
+  command = "XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() + "' " + command;
+#endif
+  const ShellResult result = RunCommand(command);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(Game("a.dat"), "new a");
+  EXPECT_EQ(listOnly.server->Requests("upd/patch/files.lst.bz2"), 1);
+  EXPECT_EQ(Server().Requests("upd/patch/files.lst.bz2"), 0);
+}
+
 }  // namespace
 }  // namespace orv::test
