@@ -10,6 +10,7 @@
 #include "PassHarness.h"
 #include "engine/PartialDownload.h"
 #include "fixtures/FaultServer.h"
+#include "fixtures/RandomBytes.h"
 
 namespace orv::test {
 namespace {
@@ -25,18 +26,6 @@ constexpr long kStallSeconds = 2;
 // file's transfer that was cut is tried twice more.
 double NoHangBound(Fault::Kind kind, int transfers = 1) {
   return transfers * (kind == Fault::Kind::Trickle ? 10.0 * kStallSeconds : 2.0 * kStallSeconds + 1);
-}
-
-std::string Incompressible(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
-  return bytes;
 }
 
 class FaultServerTest : public PassTest {

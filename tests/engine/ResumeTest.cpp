@@ -8,6 +8,7 @@
 #include "PassHarness.h"
 #include "engine/PartialDownload.h"
 #include "fixtures/FaultServer.h"
+#include "fixtures/RandomBytes.h"
 
 namespace orv::test {
 namespace {
@@ -15,17 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPacked = "upd/patch/big.dat.bz2";
-
-std::string Incompressible(std::size_t size, std::uint32_t state) {
-  std::string bytes(size, '\0');
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
-  return bytes;
-}
 
 std::string Header(const std::string& head, const std::string& name) {
   const std::size_t at = head.find("\r\n" + name + ": ");
