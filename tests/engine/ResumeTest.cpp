@@ -81,6 +81,7 @@ TEST_F(ResumeTest, CutDownloadGoesOnInTheNextPass) {
   EXPECT_EQ(FinalStatus(resumed), "All the files have been updated");
   EXPECT_EQ(Game("big.dat"), content);
   EXPECT_EQ(resumed.downloadedBytes, static_cast<std::int64_t>(packedSize - 150000));
+  EXPECT_EQ(resumed.downloadTotal, resumed.downloadedBytes) << "the total counts only what is still to come";
   EXPECT_EQ(Header(faults.RequestHeads(kPacked).back(), "Range"), "bytes=150000-");
   EXPECT_FALSE(fs::exists(game / ".updater-work"));
 }
@@ -122,6 +123,30 @@ TEST_F(ResumeTest, WholeFileReplacesWhatWasHeldWhenTheRestCannotFollowIt) {
     EXPECT_EQ(pass.downloadedBytes, c.downloaded);
     EXPECT_EQ(Header(faults.RequestHeads(kPacked).at(before), "Range"), "bytes=120000-");
     EXPECT_FALSE(fs::exists(game / ".updater-work"));
+  }
+}
+
+// A pass stopped after the whole file arrived, before it was unpacked: the
+// next pass unpacks what is held without asking the server, and fetches
+// the file again only when what is held has the wrong sum.
+TEST_F(ResumeTest, FileHeldWholeIsUnpackedWithoutAskingTheServer) {
+  const std::string packed = ReadFileBytes(tree.PackedFile("big.dat"));
+  const struct {
+    const char* name;
+    std::string held;
+    int requests;
+  } cases[] = {{"whole and right", packed, 0}, {"whole size, wrong bytes", std::string(packed.size(), 'x'), 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(game / "big.dat");
+    fs::create_directories(partial.parent_path());
+    WriteFileBytes(partial, c.held);
+    const int before = faults.Requests(kPacked);
+    const PassRecord pass = RunFaulty();
+    EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+    EXPECT_EQ(Game("big.dat"), content);
+    EXPECT_EQ(faults.Requests(kPacked) - before, c.requests);
+    EXPECT_EQ(faults.RequestHeads(kPacked).size(), static_cast<std::size_t>(before + c.requests));
   }
 }
 
