@@ -77,7 +77,7 @@ for signal in KILL INT; do
   "$updater" -C "$work/game" -u "$url" --limit-rate 40M >"$work/cut.log" 2>&1 &
   pid=$!
   until [[ -f $partial ]] && (($(stat -c %s "$partial") >= packed * 9 / 10)); do sleep 0.005; done
-  kill -s "$signal" "$pid"; wait "$pid" || true
+  kill -s "$signal" "$pid"; { wait "$pid"; } 2>/dev/null || true
   sleep 0.5  # nginx logs the request once the connection is closed
   held=$(stat -c %s "$partial")
   cut_sent=$(sent_since "$lines")
