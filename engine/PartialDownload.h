@@ -37,6 +37,7 @@ class TPartialDownload {
   // workFolder: the working folder's path in folder.
   TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
                    const std::string& listedSum, std::int64_t listedSize);
+  // What arrived stays, also when an error ends the writing.
   ~TPartialDownload();
   TPartialDownload(const TPartialDownload&) = delete;
   TPartialDownload& operator=(const TPartialDownload&) = delete;

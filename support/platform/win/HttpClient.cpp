@@ -37,8 +37,11 @@ constexpr std::size_t kBlocksAhead = 4;
 // How often a waiting caller looks whether it was cancelled.
 constexpr auto kCancelCheck = std::chrono::milliseconds(100);
 constexpr const char* kCancelled = "the transfer was cancelled";
-constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
+// WinInet's own cache is neither read nor written. Caches on the way are
+// told to ask afresh only for requests that say so (Request::fresh, as a
+// header line of ours): packed files, named by their sum, may come from them.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES |
+                                INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
 
 // What one transfer's thread and its caller share; the thread keeps it
 // alive as long as it runs.
