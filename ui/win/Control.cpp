@@ -30,6 +30,8 @@ TControl::TControl(HWND parent, const RECT& place, const TPicture& skin) : skin_
                             place.right - place.left, place.bottom - place.top, parent, nullptr,
                             GetModuleHandleW(nullptr), this);
   if (!handle_) throw Exception("A control of the launcher window cannot be created");
+  // Later controls lie above earlier ones, as the layouts are written.
+  SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 TControl::~TControl() {

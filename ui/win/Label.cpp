@@ -44,6 +44,12 @@ int TLabel::TextRight() const {
   return place.left + width;
 }
 
+void TLabel::FitToText() {
+  RECT place;
+  GetClientRect(Handle(), &place);
+  SetWindowPos(Handle(), nullptr, 0, 0, TextWidth(), place.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void TLabel::Paint(HDC dc, const RECT& area) {
   const std::wstring text = platform::Widen(Text());
   HGDIOBJ old = SelectObject(dc, font_);

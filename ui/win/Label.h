@@ -20,6 +20,8 @@ class TLabel : public TControl {
   std::string Text() const;
   // Where the text ends, in the parent's coordinates.
   int TextRight() const;
+  // Makes the label as wide as its text.
+  void FitToText();
 
   // Set: the label is a link; a click (or BM_CLICK) runs it.
   std::function<void()> OnClick;

@@ -69,6 +69,10 @@ TFMain::TFMain(TLauncherSettings settings, std::chrono::milliseconds newsTimeout
   Bind(ImgBtn3, &TFMain::ImgBtn3Click);
   Bind(ImgBtn4, &TFMain::ImgBtn4Click);
   Bind(ImgBtn5, &TFMain::ImgBtn5Click);
+  // Sized to their text, as the fonts of another system may be wider.
+  Label1.FitToText();
+  Label2.FitToText();
+  detailsLink_.FitToText();
   detailsLink_.OnClick = [this] { RunShowingErrors(Handle(), [this] { ShowFailureDetails(); }); };
   for (TControl* hidden : std::initializer_list<TControl*>{&detailsLink_, &Image2, &Image3, &Image4, &newsUnavailable_})
     hidden->SetVisible(false);
