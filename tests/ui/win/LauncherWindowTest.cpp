@@ -107,7 +107,8 @@ TEST_F(WinLauncherWindowTest, PassesReportToTheWindowAndTheNewRevisionLandsInThe
   EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.dds"), "sky v1");
   EXPECT_EQ(StoredRevision(), std::make_pair(DWORD{REG_DWORD}, DWORD{7}));
   EXPECT_TRUE(ButtonsShown());
-  EXPECT_EQ(window->TotalGauge().Model().Progress(), window->TotalGauge().Model().MaxValue());
+  EXPECT_EQ(window->TotalGauge().Model().MaxValue(), 1) << "one file queued";
+  EXPECT_TRUE(window->DownloadLabel().Text().starts_with("Downloaded ")) << window->DownloadLabel().Text();
   EXPECT_FALSE(window->DetailsLink().Visible());
   EXPECT_TRUE(errors.messages.empty()) << errors.messages.front();
 
