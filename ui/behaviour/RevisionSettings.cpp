@@ -23,6 +23,18 @@ std::int32_t RevisionOf(const std::optional<std::string>& stored) {
   return ParseWholeNumber(*stored).value_or(-1);
 }
 
+// what: the value's name as the player reads it in the error.
+void Store(const std::string& productTitle, const std::string& key, const std::string& value, const char* what) {
+  SettingsStore store(productTitle);
+  try {
+    store.Write(kGroup, key, value);
+  } catch (const EInOutError& error) {
+    const std::u8string location = store.Location().u8string();
+    throw EInOutError(std::string("Cannot store the ") + what + " in " + std::string(location.begin(), location.end()) +
+                      ": " + error.what());
+  }
+}
+
 }  // namespace
 
 std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder) {
@@ -43,7 +55,7 @@ std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem
 
 void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
                    std::int32_t revision) {
-  SettingsStore(productTitle).Write(kGroup, RevisionKey(gameFolder), std::to_string(revision));
+  Store(productTitle, RevisionKey(gameFolder), std::to_string(revision), "revision");
 }
 
 // Any other number than 0 is on, and reads as 1: the pass backs up only for 1.
@@ -54,7 +66,7 @@ std::int32_t ReadBackupSwitch(const std::string& productTitle, std::int32_t buil
 }
 
 void WriteBackupSwitch(const std::string& productTitle, std::int32_t backupSwitch) {
-  SettingsStore(productTitle).Write(kGroup, kBackup, std::to_string(backupSwitch));
+  Store(productTitle, kBackup, std::to_string(backupSwitch), "backup choice");
 }
 
 std::int64_t ReadSpeedLimit(const std::string& productTitle) {
@@ -69,7 +81,7 @@ std::int64_t ReadSpeedLimit(const std::string& productTitle) {
 }
 
 void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond) {
-  SettingsStore(productTitle).Write(kGroup, kSpeedLimit, std::to_string(bytesPerSecond));
+  Store(productTitle, kSpeedLimit, std::to_string(bytesPerSecond), "download speed limit");
 }
 
 }  // namespace orv
