@@ -21,6 +21,7 @@
 #include "support/RevisionStore.h"
 #include "support/platform/win/WideText.h"
 #include "ui/win/FailureDetailsBox.h"
+#include "ui/win/Frm2.h"
 #include "ui/win/SystemBrowser.h"
 #include "ui/win/UnitMain.h"
 
@@ -281,6 +282,25 @@ TEST_F(WinLauncherWindowTest, AFailedPassOffersDetailsWithTheCauseAndAGoodOneDoe
   EXPECT_NE(Status(), "Update Failed");
   EXPECT_FALSE(window->DetailsLink().Visible());
   fs::remove(FailureLogPath(kTitle));
+}
+
+TEST_F(WinLauncherWindowTest, TheOptionsButtonShowsTheDialogOverTheWindowWhichWaitsForIt) {
+  Open();
+  win::TForm1 dialog(window->Handle(), settings);
+  window->AttachOptionsDialog(dialog);
+  WaitForPass();
+  Click(5);
+  EXPECT_TRUE(IsWindowVisible(dialog.Handle()));
+  EXPECT_FALSE(IsWindowEnabled(window->Handle())) << "the main window takes no input meanwhile";
+  RECT main;
+  RECT shown;
+  GetWindowRect(window->Handle(), &main);
+  GetWindowRect(dialog.Handle(), &shown);
+  EXPECT_EQ(shown.left, main.left + (800 - dialog.Width()) / 2);
+  EXPECT_EQ(shown.top, main.top + (599 - dialog.Height()) / 2);
+  SendMessageW(dialog.CancelButton().Handle(), BM_CLICK, 0, 0);
+  EXPECT_FALSE(IsWindowVisible(dialog.Handle()));
+  EXPECT_TRUE(IsWindowEnabled(window->Handle()));
 }
 
 TEST_F(WinLauncherWindowTest, ANamedShortcutIsPlacedOnTheDesktop) {
