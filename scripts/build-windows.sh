@@ -9,5 +9,5 @@ source "$root/scripts/windows-env.sh"
 dir=$1; shift
 bash "$root/scripts/windows-deps.sh" >/dev/null
 cmake -S "$root" -B "$dir" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DORV_BUILD_BENCH=OFF "$@" >/dev/null
+  -DORV_BUILD_UI=ON -DORV_BUILD_BENCH=OFF "$@" >/dev/null
 ninja -C "$dir"
