@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libbz2-dev bzip2 lbzip2 libcurl4-openssl-dev curl libcli11-dev libsodium-dev
+  libbz2-dev bzip2 lbzip2 libcurl4-openssl-dev curl libcli11-dev libsodium-dev libzstd-dev
   qt6-base-dev qt6-webengine-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light xvfb xauth openssl imagemagick
