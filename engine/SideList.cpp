@@ -34,7 +34,10 @@ std::string DeltaName(std::string_view oldSum, std::string_view newSum) {
 }
 
 std::optional<TSideList> TSideList::Parse(const std::string& text) {
-  const TListFile list = TListFile::FromText(text, std::string(kSideListName));
+  return Read(TListFile::FromText(text, std::string(kSideListName)));
+}
+
+std::optional<TSideList> TSideList::Read(const TListFile& list) {
   const std::optional<std::int32_t> revision = ParseWholeNumber(list.ReadValue("settings", "Rev"));
   if (!revision) return std::nullopt;
   TSideList side(*revision);

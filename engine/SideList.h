@@ -18,6 +18,8 @@
 
 namespace orv {
 
+class TListFile;
+
 inline constexpr std::string_view kSideListName = "deltas.lst.bz2";
 // The folder of the tree that holds the deltas.
 inline constexpr std::string_view kDeltaFolder = "deltas";
@@ -45,6 +47,7 @@ class TSideList {
   // The side list in text; nothing when it names no revision. Lines that do
   // not read as entries, or whose sums are not sums, are passed over.
   static std::optional<TSideList> Parse(const std::string& text);
+  static std::optional<TSideList> Read(const TListFile& list);
   // The text, every line ending in CR LF.
   std::string Text() const;
 
