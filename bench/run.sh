@@ -11,3 +11,4 @@ export BUILD_DIR=$root/build
 echo "== MD5 digest"; bash bench/digest.sh "$@"
 echo; echo "== bzip2 decompression"; bash bench/bunzip.sh "$@"
 echo; echo "== update passes"; bash bench/pass.sh "$@"
+echo; echo "== deltas"; bash bench/delta.sh "$@"

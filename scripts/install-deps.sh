@@ -14,7 +14,7 @@ packages=(
 
 # The Windows leg (scripts/test.sh, scripts/run.sh --windows, CI): the
 # MinGW-w64 cross compiler, Wine to run its programs, and what building
-# bzip2 and libsodium from Debian's sources takes (scripts/windows-deps.sh).
+# bzip2, libsodium and zstd from Debian's sources takes (scripts/windows-deps.sh).
 windows=false
 if [ "${1:-}" = --windows ] || [ "${CI:-}" = true ]; then
   windows=true
