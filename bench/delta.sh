@@ -46,7 +46,7 @@ block=41943
 for i in $(seq 0 49); do
   head -c $block /dev/urandom | dd of="$release/data/game.dat" bs=$block seek=$((i * 99 + 17)) count=1 conv=notrunc status=none
 done
-find "$release/small" -name '*.dat' | sort | head -10 | while read -r file; do
+find "$release/small" -name '*.dat' | sort | sed -n 1,10p | while read -r file; do
   printf 'patched' | dd of="$file" bs=1 seek=1000 conv=notrunc status=none
 done
 start=$(date +%s.%N)

@@ -41,9 +41,11 @@ TVersionStore::TVersionStore(fs::path out) : out_(std::move(out)) {
   }
 }
 
-fs::path TVersionStore::KeptFile(const std::string& sum) const {
-  return out_ / Utf8Path(std::string(kDeltaFolder)) / kKeptFolder / (sum + ".bz2");
+std::string KeptVersionName(const std::string& sum) {
+  return std::string(kDeltaFolder) + "/" + kKeptFolder + "/" + sum + ".bz2";
 }
+
+fs::path TVersionStore::KeptFile(const std::string& sum) const { return out_ / Utf8Path(KeptVersionName(sum)); }
 
 void TVersionStore::Keep(const std::string& sum, std::uintmax_t packedSize, const fs::path& packedFile) {
   std::error_code error;

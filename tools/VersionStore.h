@@ -14,6 +14,9 @@
 
 namespace orv::tools {
 
+// Where a kept version lies in the tree: "deltas/old/<sum>.bz2".
+std::string KeptVersionName(const std::string& sum);
+
 class TVersionStore {
  public:
   // Reads the record of the tree in out, if there is one.

@@ -9,6 +9,7 @@
 
 #include "PassHarness.h"
 #include "engine/SideList.h"
+#include "fixtures/NginxServer.h"
 #include "fixtures/TempDir.h"
 #include "support/ListSignature.h"
 #include "tools/KeyFiles.h"
@@ -16,6 +17,7 @@
 #include "tools/PackedFile.h"
 #include "tools/TreeBuilder.h"
 #include "tools/TreeChecker.h"
+#include "tools/TreeMirror.h"
 
 namespace orv::test {
 namespace {
@@ -184,6 +186,22 @@ TEST_F(PatchTreeDeltaTest, CheckAppliesEveryDelta) {
     WriteFileBytes(out / std::string(kSideListName), sideBytes);
     if (fs::exists(kept.string() + ".away")) fs::rename(kept.string() + ".away", kept);
   }
+}
+
+TEST_F(PatchTreeDeltaTest, CheckOfAServedTreeFetchesAndAppliesItsDeltas) {
+  WriteFileBytes(release / "data.bin", Version(1));
+  Build();
+  WriteFileBytes(release / "data.bin", Version(2));
+  Build();
+  const NginxServer server(out.path());
+  EXPECT_TRUE(tools::CheckTree(tools::TMirroredTree(server.Url()).Folder()).empty());
+  const fs::path delta = out / DeltaName(Md5Of(Version(1)), Md5Of(Version(2)));
+  std::string bytes = ReadFileBytes(delta);
+  bytes[bytes.size() / 2] ^= 0x55;
+  WriteFileBytes(delta, bytes);
+  const std::vector<std::string> problems = tools::CheckTree(tools::TMirroredTree(server.Url()).Folder());
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("does not apply"), std::string::npos) << problems[0];
 }
 
 TEST_F(PatchTreeDeltaTest, RefusesReleasePathsTheDeltasTakeBeforeWritingAnything) {
