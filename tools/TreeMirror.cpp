@@ -46,7 +46,10 @@ void FetchSection(HttpClient& http, const std::string& baseUrl, const TListFile&
 // version each starts from, so the check can apply them.
 void FetchDeltas(HttpClient& http, const std::string& baseUrl, const fs::path& folder) {
   const std::string side(kSideListName);
-  if (!Fetch(http, baseUrl + side, folder / side)) return fs::remove(folder / side);
+  if (!Fetch(http, baseUrl + side, folder / side)) {
+    fs::remove(folder / side);
+    return;
+  }
   if (!Fetch(http, baseUrl + side + ".sig", folder / (side + ".sig"))) fs::remove(folder / (side + ".sig"));
   std::optional<TSideList> list;
   try {
