@@ -44,7 +44,7 @@ cp -a "$release" "$work/players"  # every player has the first release
 # 1 % of the big file's bytes, in 50 blocks spread over its 5,000.
 block=41943
 for i in $(seq 0 49); do
-  head -c $block /dev/urandom | dd of="$release/data/game.dat" bs=$block seek=$((i * 99 + 17)) count=1 conv=notrunc status=none
+  head -c $block /dev/urandom | dd of="$release/data/game.dat" bs=$block seek=$((i * 99 + 17)) count=1 iflag=fullblock conv=notrunc status=none
 done
 find "$release/small" -name '*.dat' | sort | sed -n 1,10p | while read -r file; do
   printf 'patched' | dd of="$file" bs=1 seek=1000 conv=notrunc status=none
