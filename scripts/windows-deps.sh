@@ -49,9 +49,20 @@ EOF
   apt-get update -qq >/dev/null 2>&1 || true
 }
 
-fetch_source() {  # package version: unpacks the source into $work/<package>
-  (cd "$work" && apt-get source -qq "$1=$2" >/dev/null)
-  mv "$work/$(cd "$work" && ls -d "$1"-*/ | head -1)" "$work/$1"
+# package version: unpacks the source into $work/<package>. An archive may
+# list a version's source without serving it (a security update's, behind
+# some mirrors): the newest other version it serves is taken then, and said.
+fetch_source() {
+  local version
+  for version in "$2" $(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq); do
+    if (cd "$work" && apt-get source -qq "$1=$version" >/dev/null 2>&1); then
+      [ "$version" = "$2" ] || echo "The archive serves no source of $1 $2; building $1 $version" >&2
+      mv "$work/$(cd "$work" && ls -d "$1"-*/ | head -1)" "$work/$1"
+      return 0
+    fi
+  done
+  echo "No source of $1 can be fetched from the machine's archives" >&2
+  return 1
 }
 
 build_bzip2() {
