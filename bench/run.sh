@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every benchmark, side by side with the tools people know: installs what is
-# missing, builds, then runs the digest, decompression and pass figures.
+# missing, builds, then runs the digest, decompression, pass and resume
+# figures.
 #   bash bench/run.sh [WORK_DIR]      (WORK_DIR needs about 4 GiB free)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,4 +12,5 @@ export BUILD_DIR=$root/build
 echo "== MD5 digest"; bash bench/digest.sh "$@"
 echo; echo "== bzip2 decompression"; bash bench/bunzip.sh "$@"
 echo; echo "== update passes"; bash bench/pass.sh "$@"
+echo; echo "== resumed download"; bash bench/resume.sh "$@"
 echo; echo "== deltas"; bash bench/delta.sh "$@"

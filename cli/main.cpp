@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -67,7 +68,7 @@ void CatchStopSignals() {
 
 struct Options {
   std::string gameFolder = ".";
-  std::string patchUrl = orv::settings::PatchUrl;
+  std::vector<std::string> patchUrls{std::begin(orv::settings::PatchUrls), std::end(orv::settings::PatchUrls)};
   bool fullCheck = false;
   bool backup = orv::settings::BackupSwitch == 1;
   std::string hostsFile;
@@ -78,8 +79,9 @@ struct Options {
 // How the updater's new version is started after a self-update: as this
 // one was, with the folder made absolute since it starts from there.
 std::vector<std::string> RestartArguments(const Options& options) {
-  std::vector<std::string> arguments = {"--game-folder", std::filesystem::current_path().string(), "--patch-url",
-                                        options.patchUrl, options.backup ? "--backup" : "--no-backup"};
+  std::vector<std::string> arguments = {"--game-folder", std::filesystem::current_path().string(),
+                                        options.backup ? "--backup" : "--no-backup"};
+  for (const std::string& url : options.patchUrls) arguments.insert(arguments.end(), {"--patch-url", url});
   if (options.fullCheck) arguments.push_back("--full-check");
   if (!options.hostsFile.empty()) arguments.insert(arguments.end(), {"--hosts-file", options.hostsFile});
   if (!options.limitRate.empty()) arguments.insert(arguments.end(), {"--limit-rate", options.limitRate});
@@ -103,7 +105,7 @@ int RunOnePass(const Options& options) {
   http.cancelled = &stopRequested;
   if (!options.limitRate.empty()) http.maxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
   auto pass = std::make_unique<orv::GFilesThread>(frontEnd, http);
-  pass->PatchUrl = options.patchUrl;
+  pass->PatchUrls = options.patchUrls;
   pass->FullCheck = options.fullCheck;
   pass->BackupSwitch = options.backup ? 1 : 0;
   pass->LastRevision = revisions.Read();
@@ -147,7 +149,12 @@ int main(int argc, char** argv) {
         std::error_code ignored;
         return std::filesystem::is_directory(orv::Utf8Path(folder), ignored) ? "" : "Directory does not exist: " + folder;
       });
-  app.add_option("-u,--patch-url", options.patchUrl, "Base URL of the patch server's tree")->capture_default_str();
+  app.add_option("-u,--patch-url", options.patchUrls,
+                 "Base URL of the patch server's tree; given more than once, the servers are tried in that order "
+                 "(mirrors): the list from the first with a valid one, each file from that one and, when it fails "
+                 "there, from the next")
+      ->capture_default_str()
+      ->allow_extra_args(false);
   app.add_flag("-f,--full-check", options.fullCheck,
                "Check every file of the list, not only the critical ones (otherwise the others are checked only "
                "when the list's revision is newer than the last one applied)");

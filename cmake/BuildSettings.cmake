@@ -4,7 +4,8 @@
 set(ORV_PRODUCT_TITLE "OrvKestrin Dawnfall" CACHE STRING "Product title (window title, per-user store key)")
 set(ORV_SHORTCUT_NAME "" CACHE STRING "Desktop shortcut name; empty for none")
 set(ORV_NEWS_URL "http://127.0.0.1:8642/upd/news/index.html" CACHE STRING "News page URL")
-set(ORV_PATCH_URL "http://127.0.0.1:8642/upd/patch/" CACHE STRING "Patch base URL")
+set(ORV_PATCH_URL "http://127.0.0.1:8642/upd/patch/" CACHE STRING
+    "Patch base URL, or several separated by ';' (mirrors), tried in this order")
 set(ORV_GAME_EXECUTABLE "system\\\\orv.exe" CACHE STRING "Game executable, relative to the game folder")
 set(ORV_BACKUP_SWITCH 0 CACHE STRING "1 = keep a backup copy of every replaced file")
 set(ORV_MAX_LIST_SIZE 67108864 CACHE STRING "Largest packed update list, in bytes, the updater accepts")
@@ -13,6 +14,18 @@ set(ORV_LIST_PUBLIC_KEY "" CACHE STRING
 string(LENGTH "${ORV_LIST_PUBLIC_KEY}" orv_key_length)
 if(NOT ORV_LIST_PUBLIC_KEY MATCHES "^[0-9a-fA-F]*$" OR NOT orv_key_length MATCHES "^(0|64)$")
   message(FATAL_ERROR "ORV_LIST_PUBLIC_KEY must be empty or the 64 hex digits of a public key from patch-tree keygen")
+endif()
+
+# The patch servers as the items of a C++ array.
+set(ORV_PATCH_URL_ITEMS "")
+foreach(orv_url IN LISTS ORV_PATCH_URL)
+  if(NOT orv_url MATCHES "^https?://[^\"\\ ]+$")
+    message(FATAL_ERROR "ORV_PATCH_URL: \"${orv_url}\" is no http or https URL without blanks, quotes or backslashes")
+  endif()
+  string(APPEND ORV_PATCH_URL_ITEMS "\"${orv_url}\", ")
+endforeach()
+if(ORV_PATCH_URL_ITEMS STREQUAL "")
+  message(FATAL_ERROR "ORV_PATCH_URL must name at least one patch server")
 endif()
 
 configure_file(${CMAKE_CURRENT_LIST_DIR}/BuildSettings.h.in

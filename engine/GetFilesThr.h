@@ -3,6 +3,7 @@
 // fetch and unpack what is missing or differs. Runs on its own worker thread
 // and reaches its front end only through handed-off window calls.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "engine/Unpacking.h"
 #include "engine/WindowCalls.h"
 #include "support/Stream.h"
+#include "support/Misc.h"
 #include "support/md5.h"
 #include "support/platform/AnchoredFolder.h"
 #include "support/platform/FreeSpace.h"
@@ -27,15 +29,19 @@
 namespace orv {
 
 class TListFile;
+class TPartialDownload;
+class TPatchServers;
 class TWorkFolder;
 
-// A queued file being unpacked, with what its failure report needs.
 struct TQueuedFileSize;
 
+// A queued file being unpacked, with what fetching it again needs.
 struct TQueuedUnpack {
   std::string Path;
-  std::string DownloadError;
+  std::string Line;
   std::unique_ptr<TUnpackJob> Job;
+  std::size_t Attempt = 0;  // the try (TPatchServers::InTurn) whose server sent it
+  bool Resumed = false;     // it was partly here before
 };
 using TUnpackPipeline = std::deque<TQueuedUnpack>;
 
@@ -59,7 +65,8 @@ class GFilesThread {
   void Execute() noexcept;
 
   // Parameters, set before the pass starts.
-  std::string PatchUrl;
+  // The patch servers' base URLs, in the order they are tried.
+  std::vector<std::string> PatchUrls;
   bool FullCheck = false;
   std::int32_t BackupSwitch = 0;
   std::int32_t LastRevision = 0;
@@ -91,6 +98,9 @@ class GFilesThread {
   // The free space on the game folder's file system; a queue that needs
   // more is refused before anything of it is downloaded.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path& folder)> FreeSpace = platform::FreeSpace;
+  // How long a cut download waits before it is tried again; the second
+  // wait is twice as long.
+  std::chrono::milliseconds RetryPause{1000};
 
   // Steps of the pass. File names are relative to the game folder and
   // "/"-separated. A body longer than maxBytes is cut off and discarded, and
@@ -110,16 +120,46 @@ class GFilesThread {
 
  private:
   void RunPass();
-  // The unpacked update list, or nothing when it could not be had.
+  // The unpacked update list of the first server with a valid one, or
+  // nothing when none could be had.
   std::optional<std::string> ObtainList();
+  // One server's list; raises what makes it unusable.
+  std::string ListFrom(std::size_t server);
   void CheckListSignature(const std::string& packedList, const std::string& url);
+  // An older list than the one applied is refused with a key built in.
+  void CheckListRevision(std::int32_t revision) const;
   std::string UnpackList(const std::string& packedList);
   // Downloads into memory; false when the body did not arrive whole or the
   // server answered with an error status.
-  bool DownloadToMemory(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes);
+  bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
+                        std::int64_t maxBytes);
   using TBodySink = std::function<void(const char* data, std::size_t size)>;
-  HttpClient::Outcome Transfer(const std::string& url, const std::function<void()>& onOpened, const TBodySink& sink,
-                               bool reportProgress, std::int64_t maxBytes);
+  // The file gauge starts at the bytes the request skips.
+  HttpClient::Outcome Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
+                               const TBodySink& sink, bool reportProgress, std::int64_t maxBytes);
+
+  // An entry's packed file, fetched from the server of the firstAttempt-th
+  // try on (see TPatchServers::InTurn) into its partial download.
+  struct TPackedFetch {
+    std::string file;  // empty when no server delivered it
+    std::int64_t size = 0;
+    std::size_t attempt = 0;
+    bool resumed = false;
+    std::string cause;         // why the last server failed
+    bool unreachable = false;  // no server could be reached: the queue stops
+  };
+  TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
+  enum class TPartOutcome { Complete, Unreachable, Failed };
+  // One server's copy into the partial download, a cut transfer tried again
+  // twice after a pause.
+  TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause);
+  void PauseBeforeRetry(int retry) const;
+  // An entry whose packed file had a wrong sum, fetched again from scratch
+  // when it was resumed, else from the next server; false when none is left.
+  // cause: why the copy was refused, to which a failure to fetch another is
+  // added.
+  bool FetchAgain(TQueuedUnpack& entry, std::string& cause);
+  void StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched);
   std::string DownloadFailure() const;
   void ApplyList(const TListFile& list);
   void PrepareBackupFolder();
@@ -151,7 +191,6 @@ class GFilesThread {
   // folder.
   std::string LocalPath(const std::string& listPath) const;
   std::optional<TMD5Digest> LocalDigest(const std::string& relative) const;
-  std::string PackedUrl(const std::string& listPath) const;
 
   // Window calls, each a blocking hand-off to the front end's thread.
   void ShowStatus();
@@ -178,6 +217,7 @@ class GFilesThread {
   std::map<std::string, std::string> localSums_;
   std::unique_ptr<TDeltaPatcher> deltas_;
   std::int64_t downloadTotal_ = 0;
+  std::unique_ptr<TPatchServers> servers_;
   bool entryFailed_ = false;      // a listed file could not be checked or installed
   bool restartPending_ = false;   // the updater's new version waits to run
 

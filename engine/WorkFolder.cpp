@@ -1,5 +1,6 @@
 #include "engine/WorkFolder.h"
 
+#include "engine/PartialDownload.h"
 #include "support/Misc.h"
 
 namespace orv {
@@ -10,15 +11,49 @@ bool TWorkFolder::Holds(std::string_view relative) {
 }
 
 TWorkFolder::TWorkFolder(const platform::TAnchoredFolder& folder) : folder_(folder) {
-  folder_.RemoveTree(std::string(kName));
-  folder_.MakeFolders(std::string(kName));
+  const std::string name(kName);
+  if (folder_.KindOf(name) == platform::TEntryKind::Folder) {
+    RemoveAllButPartials();
+  } else {
+    folder_.RemoveTree(name);
+  }
+  folder_.MakeFolders(name);
 }
 
 TWorkFolder::~TWorkFolder() {
   try {
-    folder_.RemoveTree(std::string(kName));
+    RemoveAllButPartials();
+    const std::string name(kName);
+    if (folder_.ListNames(name).empty()) folder_.RemoveTree(name);
   } catch (const std::exception&) {
     // emptied by the next pass
+  }
+}
+
+void TWorkFolder::KeepPartials(const std::set<std::string>& keys) const {
+  RemoveAllBut([&](const std::string& name) {
+    const std::optional<std::string> key = TPartialDownload::KeyOf(name);
+    return !key || keys.contains(*key);
+  });
+}
+
+void TWorkFolder::RemoveAllButPartials() const {
+  // A note of a source without its data is of no use.
+  std::set<std::string> held;
+  for (const std::string& name : folder_.ListNames(std::string(kName))) {
+    if (TPartialDownload::IsData(name)) held.insert(*TPartialDownload::KeyOf(name));
+  }
+  RemoveAllBut([&](const std::string& name) {
+    const std::optional<std::string> key = TPartialDownload::KeyOf(name);
+    return key && held.contains(*key);
+  });
+}
+
+template <typename Keep>
+void TWorkFolder::RemoveAllBut(Keep keep) const {
+  const std::string folder(kName);
+  for (const std::string& name : folder_.ListNames(folder)) {
+    if (!keep(name)) folder_.RemoveTree(folder + "/" + name);
   }
 }
 

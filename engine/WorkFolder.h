@@ -1,10 +1,14 @@
 #pragma once
 // The updater's own working folder inside the game folder: downloads,
 // unpackings in progress, the updater's new version. Its name is one no
-// update list entry may take, and every pass starts by emptying it and ends
-// by removing it, so whatever a killed or interrupted pass left there is gone
-// the next time, and no list file is ever mistaken for a working file.
+// update list entry may take. Every pass starts by emptying it of all but
+// partial downloads (see TPartialDownload), keeps of those only what its
+// list still asks for, and ends by removing all else, so whatever a killed
+// or interrupted pass left there is gone the next time, a download cut off
+// goes on where it stopped, and no list file is ever mistaken for a working
+// file.
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -20,19 +24,30 @@ class TWorkFolder {
   // letter case aside (Windows does not tell case apart).
   static bool Holds(std::string_view relative);
 
-  // Empties the folder (a link standing at its name goes itself), then
-  // makes it anew.
+  // Empties the folder of all but partial downloads (a link or file
+  // standing at its name goes itself), making it where it is missing.
   explicit TWorkFolder(const platform::TAnchoredFolder& folder);
-  // Removes the folder with all it holds.
+  // Removes all but partial downloads, and the folder when nothing stays.
   ~TWorkFolder();
   TWorkFolder(const TWorkFolder&) = delete;
   TWorkFolder& operator=(const TWorkFolder&) = delete;
+
+  // Removes the partial downloads whose key (TPartialDownload::KeyFor) is
+  // not among these.
+  void KeepPartials(const std::set<std::string>& keys) const;
 
   // A name for a new working file, unique within the pass: the folder's
   // name, "/", a sequence number and the suffix.
   std::string NewName(std::string_view suffix);
 
  private:
+  // Removes every entry of the folder but partial data and the notes of
+  // its source.
+  void RemoveAllButPartials() const;
+  // Removes every entry of the folder but those whose name keep accepts.
+  template <typename Keep>
+  void RemoveAllBut(Keep keep) const;
+
   const platform::TAnchoredFolder& folder_;
   std::uint64_t sequence_ = 0;
 };

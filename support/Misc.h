@@ -35,6 +35,9 @@ int FindText(int start, std::string_view text, std::string_view pattern);
 // inserted text is not searched again. An empty oldText occurs nowhere.
 std::string ReplaceText(std::string_view text, std::string_view oldText, std::string_view newText);
 
+// The parts one after another, the separator between each two.
+std::string JoinText(const std::vector<std::string>& parts, std::string_view separator);
+
 // Whether the texts are equal when ASCII letter case is set aside.
 bool SameTextIgnoringCase(std::string_view a, std::string_view b);
 

@@ -1,12 +1,18 @@
 #include "ui/LauncherSettings.h"
 
+#include <iterator>
+
 #include "BuildSettings.h"
 
 namespace orv {
 
 TLauncherSettings TLauncherSettings::FromBuild() {
-  return {settings::ProductTitle, settings::ShortcutName, settings::NewsUrl,
-          settings::PatchUrl,     settings::GameExecutable, settings::BackupSwitch,
+  return {settings::ProductTitle,
+          settings::ShortcutName,
+          settings::NewsUrl,
+          {std::begin(settings::PatchUrls), std::end(settings::PatchUrls)},
+          settings::GameExecutable,
+          settings::BackupSwitch,
           settings::ListPublicKey};
 }
 

@@ -3,6 +3,7 @@
 // life of the process; tests hand it other servers through the same value.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orv {
 
@@ -10,7 +11,8 @@ struct TLauncherSettings {
   std::string ProductTitle;
   std::string ShortcutName;
   std::string NewsUrl;
-  std::string PatchUrl;
+  // The patch servers' base URLs, in the order they are tried.
+  std::vector<std::string> PatchUrls;
   // Relative to the game folder, with backslashes as the update list writes paths.
   std::string GameExecutable;
   std::int32_t BackupSwitch = 0;

@@ -12,6 +12,7 @@
 
 #include "BuildSettings.h"
 #include "engine/GetFilesThr.h"
+#include "support/Misc.h"
 #include "support/platform/SelfReplace.h"
 #include "support/platform/UserFolders.h"
 #include "ui/BarGauge.h"
@@ -197,7 +198,7 @@ void TFMain::ShowDetailsLink() {
 }
 
 void TFMain::ShowFailureDetails() {
-  const FailureContext context{settings_.ProductTitle, settings::UpdaterVersion, settings_.PatchUrl,
+  const FailureContext context{settings_.ProductTitle, settings::UpdaterVersion, JoinText(settings_.PatchUrls, ", "),
                                failureLog_.Path().toStdString()};
   detailsBox_->ShowDetails(failureDetails_, context);
 }
@@ -220,7 +221,7 @@ void TFMain::StartPass(bool fullCheck) {
   http.cancelled = &cancelPass_;
   http.maxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
   auto pass = std::make_unique<GFilesThread>(*this, http);
-  pass->PatchUrl = settings_.PatchUrl;
+  pass->PatchUrls = settings_.PatchUrls;
   pass->FullCheck = fullCheck;
   pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
   pass->LastRevision = lastRevision_;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "support/Exception.h"
 #include "support/Stream.h"
@@ -54,6 +55,12 @@ class TAnchoredFolder {
   // As OpenRead, but null when no regular file stands there (nothing, a
   // folder on the way or in place, a device); a link still raises.
   std::unique_ptr<TFileStream> TryOpenRead(const std::string& relative) const;
+  // An existing regular file, read and write, its position at its end, so
+  // that what is written adds to it; null when no regular file stands
+  // there. A link raises, as for TryOpenRead.
+  std::unique_ptr<TFileStream> TryOpenToExtend(const std::string& relative) const;
+  // The names in a folder, in no order; none when the folder is missing.
+  std::vector<std::string> ListNames(const std::string& relative) const;
   // A new file, read and write, that must not exist yet (nothing at its
   // name, not even a link); its folder must exist. executable: the file may
   // be run as a program.

@@ -1,6 +1,7 @@
 #pragma once
-// The HTTP layer: plain GET requests for the update pass, one reused
-// connection for a whole pass. Nothing of the transport leaks out.
+// The HTTP layer: GET requests for the update pass, one reused connection
+// for a whole pass, a request for the rest of a file where part of it is
+// already here. Nothing of the transport leaks out.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,25 @@ class HttpClient {
     Interrupted,  // an answer came, then the transfer broke off or stalled
   };
 
+  // A GET, and what it asks beyond the body.
+  struct Request {
+    std::string url;
+    // Only the body from this byte on (Range); 0: the whole body.
+    std::int64_t from = 0;
+    // With from: the validator of the answer the first bytes came with
+    // (If-Range), so that a file changed since is sent whole instead.
+    std::string ifRange;
+    // Caches on the way must ask the server afresh (Cache-Control: no-cache).
+    bool fresh = false;
+  };
+
+  // What the server answered, known when onOpened runs.
+  struct Answer {
+    long status = 0;               // after redirects; 0 when no answer came
+    std::int64_t rangeStart = -1;  // where a partial body (206) starts in the file; -1 for a whole body
+    std::string validator;         // a strong ETag, else Last-Modified; empty when neither can be sent back
+  };
+
   using OpenedHandler = std::function<void()>;
   using BodyHandler = std::function<void(const char* data, std::size_t size)>;
 
@@ -45,18 +65,25 @@ class HttpClient {
   // any body byte; onBody receives the body as it arrives. The HTTP status is
   // not judged: an error page is a body like any other. An exception thrown
   // by a handler aborts the transfer and is rethrown here.
-  Outcome Get(const std::string& url, const OpenedHandler& onOpened, const BodyHandler& onBody);
+  Outcome Get(const Request& request, const OpenedHandler& onOpened, const BodyHandler& onBody);
+  Outcome Get(const std::string& url, const OpenedHandler& onOpened, const BodyHandler& onBody) {
+    Request request;
+    request.url = url;
+    return Get(request, onOpened, onBody);
+  }
 
   // The transport's explanation of the last NotOpened or Interrupted outcome.
   const std::string& LastError() const { return lastError_; }
+  // The last answer, from its onOpened on.
+  const Answer& LastAnswer() const { return answer_; }
   // The HTTP status of the last answer (after redirects), 0 when none came.
-  long LastStatus() const { return lastStatus_; }
+  long LastStatus() const { return answer_.status; }
 
  private:
   struct Handle;
   std::unique_ptr<Handle> handle_;
   std::string lastError_;
-  long lastStatus_ = 0;
+  Answer answer_;
   const std::atomic<bool>* cancelled_ = nullptr;
   std::int64_t maxBytesPerSecond_ = 0;
 };

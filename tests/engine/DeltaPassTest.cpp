@@ -66,7 +66,7 @@ class DeltaPassTest : public ::testing::Test {
 
   PassRecord Pass(PassSettings settings = {}) {
     if (!server) server = std::make_unique<NginxServer>(served.path());
-    settings.patchUrl = server->Url("upd/patch/");
+    settings.patchUrls = {server->Url("upd/patch/")};
     settings.lastRevision = 1;
     RecordingFrontEnd frontEnd;
     RunPass(frontEnd, game.path(), settings);

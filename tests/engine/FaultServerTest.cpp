@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "PassHarness.h"
+#include "engine/PartialDownload.h"
 #include "fixtures/FaultServer.h"
+#include "fixtures/RandomBytes.h"
 
 namespace orv::test {
 namespace {
@@ -20,21 +22,10 @@ constexpr long kStallSeconds = 2;
 
 // Generous bounds that only prove the pass did not hang. A trickle of one
 // byte a second sits right at the stall rate, which the transport judges
-// from an average over several seconds; not cut, it would take minutes.
-double NoHangBound(Fault::Kind kind) {
-  return kind == Fault::Kind::Trickle ? 10.0 * kStallSeconds : 2.0 * kStallSeconds + 1;
-}
-
-std::string Incompressible(std::size_t size) {
-  std::string bytes(size, '\0');
-  std::uint32_t state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = static_cast<char>(state);
-  }
-  return bytes;
+// from an average over several seconds; not cut, it would take minutes. A
+// file's transfer that was cut is tried twice more.
+double NoHangBound(Fault::Kind kind, int transfers = 1) {
+  return transfers * (kind == Fault::Kind::Trickle ? 10.0 * kStallSeconds : 2.0 * kStallSeconds + 1);
 }
 
 class FaultServerTest : public PassTest {
@@ -51,8 +42,9 @@ class FaultServerTest : public PassTest {
   // bound: the unpacking bound, and the list's size bound.
   PassRecord RunFaulty(double& seconds, std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize) {
     PassSettings settings;
-    settings.patchUrl = faults.Url("upd/patch/");
+    settings.patchUrls = {faults.Url("upd/patch/")};
     settings.stallTimeoutSeconds = kStallSeconds;
+    settings.retryPause = std::chrono::milliseconds(100);
     settings.maxUnpackedSize = maxUnpackedSize;
     settings.maxListSize = std::min(maxUnpackedSize, kDefaultMaxListSize);
     const auto start = Clock::now();
@@ -61,10 +53,13 @@ class FaultServerTest : public PassTest {
     return pass;
   }
 
+  // What arrived of a cut download stays for the next pass, nothing else.
   void ExpectNoLeftovers() {
     for (const auto& entry : fs::recursive_directory_iterator(game.path())) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name.ends_with(".dat") || name == "updater.lock") << "left behind: " << name;
+      const bool partial = TPartialDownload::KeyOf(name) && entry.path().parent_path().filename() == ".updater-work";
+      EXPECT_TRUE(name.ends_with(".dat") || name == "updater.lock" || name == ".updater-work" || partial)
+          << "left behind: " << name;
     }
   }
 
@@ -103,7 +98,7 @@ TEST_F(FaultServerTest, BrokenFileFailsInTimeAndKeepsItsOldContent) {
     EXPECT_EQ(FinalStatus(pass), "Update Failed");
     ASSERT_FALSE(pass.failures.empty());
     EXPECT_NE(pass.failures[0].find("big.dat"), std::string::npos) << pass.failures[0];
-    EXPECT_LT(seconds, NoHangBound(fault.kind)) << "the pass hung on the server";
+    EXPECT_LT(seconds, NoHangBound(fault.kind, 3)) << "the pass hung on the server";
     EXPECT_EQ(Game("big.dat"), "old big.dat");
     EXPECT_EQ(Game("a.dat"), "new a") << "the entry before the broken one is in place";
     ExpectNoLeftovers();

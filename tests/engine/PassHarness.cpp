@@ -53,7 +53,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   http.connectTimeoutSeconds = 5;
   http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
   auto pass = std::make_unique<GFilesThread>(frontEnd, http);
-  pass->PatchUrl = settings.patchUrl;
+  pass->PatchUrls = settings.patchUrls;
   pass->FullCheck = settings.fullCheck;
   pass->BackupSwitch = settings.backupSwitch;
   pass->LastRevision = settings.lastRevision;
@@ -65,6 +65,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->UseDeltas = settings.useDeltas;
   pass->MaxDeltaMemory = settings.maxDeltaMemory;
   if (settings.freeSpace) pass->FreeSpace = settings.freeSpace;
+  pass->RetryPause = settings.retryPause;
   frontEnd.RunPass(std::move(pass));
   std::filesystem::current_path(previous);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -59,7 +60,7 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
 };
 
 struct PassSettings {
-  std::string patchUrl;
+  std::vector<std::string> patchUrls;  // none: the test's nginx
   bool fullCheck = false;
   std::int32_t backupSwitch = 0;
   std::int32_t lastRevision = -1;
@@ -73,6 +74,7 @@ struct PassSettings {
   std::int64_t maxDeltaMemory = kDefaultMaxDeltaMemory;
   // Unset: the file system's own free space.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;
+  std::chrono::milliseconds retryPause{1000};
 };
 
 // Runs one whole pass with the game folder as the current directory, on a
@@ -99,7 +101,7 @@ class PassTest : public ::testing::Test {
 
   PassRecord Run(PassSettings settings = {}, std::function<void(const std::string&)> onStatus = {}) {
     tree.Publish();
-    if (settings.patchUrl.empty()) settings.patchUrl = PatchUrl();
+    if (settings.patchUrls.empty()) settings.patchUrls = {PatchUrl()};
     RecordingFrontEnd frontEnd;
     frontEnd.onStatus = std::move(onStatus);
     RunPass(frontEnd, game.path(), settings);

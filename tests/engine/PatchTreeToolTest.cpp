@@ -57,7 +57,7 @@ class PatchTreeToolTest : public ::testing::Test {
   PassRecord Pass(std::int32_t lastRevision) {
     if (!server) server = std::make_unique<NginxServer>(served.path());
     PassSettings settings;
-    settings.patchUrl = server->Url("upd/patch/");
+    settings.patchUrls = {server->Url("upd/patch/")};
     settings.lastRevision = lastRevision;
     RecordingFrontEnd frontEnd;
     RunPass(frontEnd, game.path(), settings);
@@ -292,14 +292,14 @@ TEST_F(PatchTreeToolTest, CommandLineMakesAKeyBuildsASignedTreeAndChecksIt) {
 
   server = std::make_unique<NginxServer>(served.path());
   PassSettings settings;
-  settings.patchUrl = server->Url("upd/patch/");
+  settings.patchUrls = {server->Url("upd/patch/")};
   settings.listPublicKey = ReadFileBytes(secret + ".pub").substr(0, 64);
   RecordingFrontEnd frontEnd;
   RunPass(frontEnd, game.path(), settings);
   EXPECT_EQ(FinalStatus(frontEnd.record), "All the files have been updated");
   EXPECT_EQ(ReadFileBytes(game / "system/orv.exe"), "executable");
 
-  const std::string checkServed = tool + "check --public-key-file " + ShellQuote(secret + ".pub") + " " + settings.patchUrl;
+  const std::string checkServed = tool + "check --public-key-file " + ShellQuote(secret + ".pub") + " " + settings.patchUrls[0];
   EXPECT_EQ(RunCommand(checkServed).exitCode, 0) << "the served tree, fetched as players fetch it";
 
   WriteFileBytes(Out() / "system/orv.exe.bz2", "damaged");

@@ -156,7 +156,7 @@ TEST_F(UpdatePassTest, BackupKeepsTheReplacedFileOnlyWhenSwitchedOn) {
 TEST_F(UpdatePassTest, PatchUrlWithoutTrailingSlashFetchesTheSameTree) {
   tree.AddFile("files_critical", "a.dat", "a");
   PassSettings settings;
-  settings.patchUrl = Server().Url("upd/patch");
+  settings.patchUrls = {Server().Url("upd/patch")};
   const PassRecord pass = Run(settings);
   EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
   EXPECT_EQ(Game("a.dat"), "a");
@@ -167,7 +167,7 @@ TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehi
   Server("location = /gone/files.lst.bz2 { return 444; }");
   for (const std::string& url : {Server().Url("missing/"), Server().Url("gone/")}) {
     PassSettings settings;
-    settings.patchUrl = url;
+    settings.patchUrls = {url};
     const PassRecord pass = Run(settings);
     SCOPED_TRACE(url);
     EXPECT_EQ(FinalStatus(pass), "Update Failed");
@@ -199,7 +199,7 @@ TEST_F(UpdatePassTest, ListThatCannotBeHadNamesTheRealCause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
     PassSettings settings;
-    settings.patchUrl = c.url;
+    settings.patchUrls = {c.url};
     settings.listPublicKey = std::string(64, 'a');
     const PassRecord pass = Run(settings);
     EXPECT_EQ(FinalStatus(pass), "Update Failed");
@@ -213,7 +213,7 @@ TEST_F(UpdatePassTest, ListThatCannotBeHadNamesTheRealCause) {
 
 TEST_F(UpdatePassTest, UnreachableServerFailsWithoutTouchingTheFolder) {
   PassSettings settings;
-  settings.patchUrl = "http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/";
+  settings.patchUrls = {"http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/"};
   const PassRecord pass = Run(settings);
   EXPECT_EQ(FinalStatus(pass), "Update Failed");
   // No list, no packed file, no lock file, no working folder.
@@ -298,7 +298,7 @@ TEST_F(UpdatePassTest, ErrorsThatWouldEndThePassSilentlyEndItAsFailedWithACause)
     RecordingFrontEnd frontEnd;
     frontEnd.throwOn = c.throwOn;
     PassSettings settings;
-    settings.patchUrl = PatchUrl();
+    settings.patchUrls = {PatchUrl()};
     RunPass(frontEnd, game.path(), settings);
     const PassRecord& pass = frontEnd.record;
     EXPECT_EQ(FinalStatus(pass), "Update Failed");

@@ -71,7 +71,7 @@ class LauncherWindowTest : public ::testing::Test {
     tree.Publish();
     server = std::make_unique<NginxServer>(served.path(), serverConfig);
     TLauncherSettings settings = TLauncherSettings::FromBuild();
-    settings.PatchUrl = server->Url(patchPath);
+    settings.PatchUrls = {server->Url(patchPath)};
     settings.NewsUrl = newsUrl.empty() ? server->Url("upd/news/index.html") : newsUrl;
     window = std::make_unique<TFMain>(settings);
   }

@@ -141,7 +141,7 @@ struct TAnchoredFolder::TImpl {
     return {OpenFolder(split.folder, relative), std::move(split.leaf)};
   }
 
-  void RemoveContents(int folder, const std::string& relative) const {
+  std::vector<std::string> List(int folder, const std::string& relative) const {
     TFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (listing.get() < 0) Fail("Cannot list", relative, errno);
     DIR* dir = ::fdopendir(listing.get());
@@ -153,7 +153,11 @@ struct TAnchoredFolder::TImpl {
       if (name != "." && name != "..") names.push_back(name);
     }
     ::closedir(dir);
-    for (const std::string& name : names) RemoveEntry(folder, name, relative + "/" + name);
+    return names;
+  }
+
+  void RemoveContents(int folder, const std::string& relative) const {
+    for (const std::string& name : List(folder, relative)) RemoveEntry(folder, name, relative + "/" + name);
   }
 
   void RemoveEntry(int parent, const std::string& name, const std::string& relative) const {
@@ -241,6 +245,33 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& rel
   }
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmOpenRead);
+}
+
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenToExtend(const std::string& relative) const {
+  const auto [parent, leaf] = impl_->Parent(relative);
+  TFd fd(::openat(parent.get(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    const int error = LinkAwareError(parent.get(), leaf.c_str(), errno);
+    if (error == ENOENT || error == EISDIR) return nullptr;
+    impl_->Fail("Cannot open file", relative, error);
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) impl_->Fail("Cannot open file", relative, errno);
+  if (!S_ISREG(st.st_mode)) return nullptr;
+  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  auto file = std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmCreate);
+  file->Seek(std::int64_t{0}, TSeekOrigin::soEnd);
+  return file;
+}
+
+std::vector<std::string> TAnchoredFolder::ListNames(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  TFd folder(impl_->TryOpenFolder(relative));
+  if (folder.get() < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    impl_->Fail("Cannot list", relative, errno);
+  }
+  return impl_->List(folder.get(), relative);
 }
 
 std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relative, bool executable) const {

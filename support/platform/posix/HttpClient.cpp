@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/RatePacer.h"
+#include "support/platform/HttpHeaders.h"
 
 namespace orv {
 
@@ -29,16 +30,23 @@ constexpr auto kCancelPoll = std::chrono::milliseconds(50);
 // State of one Get, reached from the C callbacks. Exceptions must not cross
 // libcurl's frames, so they are parked here and rethrown after the transfer.
 struct Transfer {
+  CURL* curl;
   const HttpClient::OpenedHandler& onOpened;
   const HttpClient::BodyHandler& onBody;
   const std::atomic<bool>* cancelled;
+  HttpClient::Answer& answer;
   TRatePacer pacer;
+  platform::TAnswerHeaders headers;
   bool opened = false;
   std::exception_ptr error;
 
+  // The answer is told before its first body byte.
   void Open() {
     if (!opened) {
       opened = true;
+      long status = 0;
+      curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+      answer = headers.Answer(status);
       onOpened();
     }
   }
@@ -67,6 +75,34 @@ size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
     return 0;  // tells libcurl to abort
   }
 }
+
+size_t ReadHeader(char* data, size_t size, size_t count, void* userdata) {
+  static_cast<Transfer*>(userdata)->headers.Add(std::string_view(data, size * count));
+  return size * count;
+}
+
+// The request's own header lines, for the length of one transfer.
+class TRequestHeaders {
+ public:
+  TRequestHeaders(CURL* curl, const HttpClient::Request& request) : curl_(curl) {
+    for (const std::string& line : platform::RequestHeaderLines(request)) {
+      curl_slist* longer = curl_slist_append(list_, line.c_str());
+      if (!longer) throw std::runtime_error("Out of memory for the request's header lines");
+      list_ = longer;
+    }
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list_);
+  }
+  ~TRequestHeaders() {
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(list_);
+  }
+  TRequestHeaders(const TRequestHeaders&) = delete;
+  TRequestHeaders& operator=(const TRequestHeaders&) = delete;
+
+ private:
+  CURL* curl_;
+  curl_slist* list_ = nullptr;
+};
 
 // Called by libcurl several times a second, also while nothing arrives.
 int CheckCancelled(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -102,6 +138,7 @@ HttpClient::HttpClient(Options options)
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // the pass runs on a worker thread
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle_->errorBuffer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(options.maxBytesPerSecond));
@@ -109,25 +146,33 @@ HttpClient::HttpClient(Options options)
 
 HttpClient::~HttpClient() = default;
 
-
-HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
+HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler& onOpened,
                                     const BodyHandler& onBody) {
   CURL* curl = handle_->curl.get();
-  Transfer transfer{onOpened, onBody, cancelled_, TRatePacer(maxBytesPerSecond_, TRatePacer::Clock::now()), false, nullptr};
+  Transfer transfer{curl, onOpened, onBody, cancelled_, answer_, TRatePacer(maxBytesPerSecond_, TRatePacer::Clock::now()),
+                    {}, false, nullptr};
   handle_->errorBuffer[0] = '\0';
-  lastStatus_ = 0;
+  answer_ = Answer();
   if (cancelled_ && *cancelled_) {
     lastError_ = kCancelled;
     return Outcome::NotOpened;
   }
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
-  const CURLcode code = curl_easy_perform(curl);
+  // The range goes as a header line of our own: libcurl's resume would fail
+  // a server that sends the whole file, which is to be taken instead.
+  CURLcode code = CURLE_OK;
+  {
+    const TRequestHeaders headers(curl, request);
+    code = curl_easy_perform(curl);
+  }
   if (transfer.error) std::rethrow_exception(transfer.error);
 
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &lastStatus_);
-  if (lastStatus_ > 0) transfer.Open();  // an empty body still opened the URL
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (status > 0) transfer.Open();  // an empty body still opened the URL
   if (code == CURLE_OK) return Outcome::Complete;
 
   lastError_ = code == CURLE_ABORTED_BY_CALLBACK         ? kCancelled

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "support/RatePacer.h"
+#include "support/platform/HttpHeaders.h"
 #include "support/platform/win/TransferDeadline.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
@@ -36,8 +37,11 @@ constexpr std::size_t kBlocksAhead = 4;
 // How often a waiting caller looks whether it was cancelled.
 constexpr auto kCancelCheck = std::chrono::milliseconds(100);
 constexpr const char* kCancelled = "the transfer was cancelled";
-constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_PRAGMA_NOCACHE |
-                                INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
+// WinInet's own cache is neither read nor written. Caches on the way are
+// told to ask afresh only for requests that say so (Request::fresh, as a
+// header line of ours): packed files, named by their sum, may come from them.
+constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES |
+                                INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
 
 // What one transfer's thread and its caller share; the thread keeps it
 // alive as long as it runs.
@@ -52,12 +56,12 @@ class TTransfer {
   // ---- on the transfer's thread
   void Connecting() { Update([this] { deadline_.Connecting(); }); }
   void Waiting() { Update([this] { deadline_.Waiting(); }); }
-  void Opened(long status) {
+  void Opened(HttpClient::Answer answer) {
     Update([&] {
       deadline_.Waiting();
       state_ = State::Opened;
       opened_ = true;
-      status_ = status;
+      answer_ = std::move(answer);
     });
   }
   // False once the caller has given the transfer up.
@@ -125,9 +129,9 @@ class TTransfer {
     std::lock_guard lock(mutex_);
     return opened_;
   }
-  long Status() const {
+  HttpClient::Answer Answer() const {
     std::lock_guard lock(mutex_);
-    return status_;
+    return answer_;
   }
   HttpClient::Outcome Outcome() const {
     std::lock_guard lock(mutex_);
@@ -157,7 +161,7 @@ class TTransfer {
   State state_ = State::Opening;
   std::deque<std::vector<char>> blocks_;
   bool opened_ = false;
-  long status_ = 0;
+  HttpClient::Answer answer_;
   bool abandoned_ = false;
   HttpClient::Outcome outcome_ = HttpClient::Outcome::NotOpened;
   std::string error_;
@@ -194,9 +198,35 @@ std::optional<std::uint64_t> AnnouncedLength(HINTERNET request) {
   return length;
 }
 
+// One header of the answer as text; empty when it did not come.
+std::string AnswerHeader(HINTERNET request, DWORD header) {
+  char text[512] = {};
+  DWORD size = sizeof text - 1;
+  if (!HttpQueryInfoA(request, header, text, &size, nullptr)) return {};
+  return std::string(text, size);
+}
+
+HttpClient::Answer AnswerOf(HINTERNET request) {
+  DWORD status = 0;
+  DWORD size = sizeof status;
+  HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
+  platform::TAnswerHeaders headers;
+  headers.Add("Content-Range: " + AnswerHeader(request, HTTP_QUERY_CONTENT_RANGE));
+  headers.Add("ETag: " + AnswerHeader(request, HTTP_QUERY_ETAG));
+  headers.Add("Last-Modified: " + AnswerHeader(request, HTTP_QUERY_LAST_MODIFIED));
+  return headers.Answer(static_cast<long>(status));
+}
+
+// The request's own header lines, each ended by CR LF, as WinInet takes them.
+std::wstring RequestHeaders(const HttpClient::Request& request) {
+  std::string text;
+  for (const std::string& line : platform::RequestHeaderLines(request)) text += line + "\r\n";
+  return platform::Widen(text);
+}
+
 // The whole transfer, on its own thread.
 void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& agent, const std::wstring& url,
-              std::int64_t maxBytesPerSecond) {
+              const std::wstring& headers, std::int64_t maxBytesPerSecond) {
   using Outcome = HttpClient::Outcome;
   HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!session) {
@@ -209,16 +239,14 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   // libraries loaded on the first transfer) is no part of connecting.
   transfer->Connecting();
   HINTERNET request =
-      InternetOpenUrlW(session, url.c_str(), nullptr, 0, kRequestFlags, reinterpret_cast<DWORD_PTR>(transfer.get()));
+      InternetOpenUrlW(session, url.c_str(), headers.empty() ? nullptr : headers.c_str(),
+                       static_cast<DWORD>(headers.size()), kRequestFlags, reinterpret_cast<DWORD_PTR>(transfer.get()));
   const DWORD openError = GetLastError();
   transfer->request = request;
   if (!request) {
     transfer->End(Outcome::NotOpened, platform::WindowsErrorText(openError));
   } else {
-    DWORD status = 0;
-    DWORD size = sizeof status;
-    HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr);
-    transfer->Opened(static_cast<long>(status));
+    transfer->Opened(AnswerOf(request));
     const std::optional<std::uint64_t> length = AnnouncedLength(request);
     std::uint64_t received = 0;
     // The speed limit holds back the reads: the server's sending waits on
@@ -290,10 +318,11 @@ HttpClient::HttpClient(Options options)
 
 HttpClient::~HttpClient() = default;
 
-HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler& onOpened,
+HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler& onOpened,
                                     const BodyHandler& onBody) {
+  const std::string& url = request.url;
   lastError_.clear();
-  lastStatus_ = 0;
+  answer_ = Answer();
   if (cancelled_ && *cancelled_) {
     lastError_ = kCancelled;
     return Outcome::NotOpened;
@@ -304,7 +333,7 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
   }
   auto transfer = std::make_shared<TTransfer>(handle_->options);
   std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(EscapedUrl(url)),
-              maxBytesPerSecond_)
+              RequestHeaders(request), maxBytesPerSecond_)
       .detach();
 
   TTransfer::State state = TTransfer::State::Opening;
@@ -315,11 +344,12 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
       if (!transfer->WaitForStep(state, block, cancelled_)) {
         lastError_ = transfer->GiveUp();
         if (cancelled_ && *cancelled_) lastError_ = kCancelled;
-        lastStatus_ = transfer->Status();
+        answer_ = transfer->Answer();
         return opened ? Outcome::Interrupted : Outcome::NotOpened;
       }
       if (!opened && transfer->WasOpened()) {
         opened = true;
+        answer_ = transfer->Answer();
         onOpened();
       }
       if (block) onBody(block->data(), block->size());
@@ -330,7 +360,7 @@ HttpClient::Outcome HttpClient::Get(const std::string& url, const OpenedHandler&
     throw;
   }
   lastError_ = transfer->Error();
-  lastStatus_ = transfer->Status();
+  answer_ = transfer->Answer();
   return transfer->Outcome();
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "PassHarness.h"
+#include "engine/PartialDownload.h"
 #include "support/platform/FileLock.h"
 #include "support/Misc.h"
 
@@ -31,13 +32,19 @@ std::string Pattern(std::size_t size, std::uint32_t seed) {
   return bytes;
 }
 
-// What a pass may leave behind for a later pass to clean: nothing at all.
-std::vector<std::string> Leftovers(const fs::path& folder) {
+enum class TPartials { Refused, Allowed };
+
+// What a pass may leave behind for a later pass to clean: nothing at all,
+// but for the partial download of a file a stopped pass was fetching, which
+// the next pass goes on with.
+std::vector<std::string> Leftovers(const fs::path& folder, TPartials partials = TPartials::Refused) {
   std::vector<std::string> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
+    const bool partial = TPartialDownload::KeyOf(name) && entry.path().parent_path().filename() == ".updater-work";
+    if (partials == TPartials::Allowed && (partial || name == ".updater-work")) continue;
     if (name.ends_with(".part") || name.ends_with(".bz2") || name.ends_with(".new") || name == "files.lst" ||
-        name == ".updater-work")
+        name == ".updater-work" || partial)
       found.push_back(name);
   }
   return found;
@@ -169,8 +176,9 @@ TEST_F(FaultProcessTest, FileSizeLimitKeepsOldFilesWholeAndLeavesNoPart) {
     } else {
       EXPECT_EQ(Game("last.dat"), "last") << "other entries go on";
     }
-    // A pass that had to end leaves nothing either.
-    EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+    // A pass that had to end leaves nothing either, but what arrived of the
+    // download it was writing.
+    EXPECT_EQ(Leftovers(game.path(), TPartials::Allowed), std::vector<std::string>{});
     EXPECT_EQ(RunCommand(Command("--full-check")).exitCode, 0) << Log();
     EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
     EXPECT_EQ(Game("huge.dat"), c.content);
@@ -253,9 +261,47 @@ TEST_F(FaultProcessTest, SecondIdenticalPassDownloadsAndWritesNothing) {
   EXPECT_EQ(entries, written.size()) << "nothing new, not even a lock file";
 }
 
+// Killed, or stopped by Ctrl-C, in the middle of a big download: what
+// arrived stays in the working folder, and the next pass asks nginx only
+// for the rest (a 206 answer of the remaining bytes) and installs the file.
+TEST_F(FaultProcessTest, DownloadKilledOrStoppedGoesOnWhereItStopped) {
+  const std::string big = Pattern(4 << 20, 9);
+  tree.AddFile("files_critical", "big.dat", big);
+  tree.Publish();
+  const std::uintmax_t packed = fs::file_size(tree.PackedFile("big.dat"));
+  const fs::path partial = game / ".updater-work" /
+                           (TPartialDownload::KeyFor(Md5Of(big), static_cast<std::int64_t>(packed)) + ".partial");
+  Server("location = /upd/patch/big.dat.bz2 { limit_rate 1m; }");
+  for (const int signal : {SIGKILL, SIGINT}) {
+    SCOPED_TRACE(signal == SIGKILL ? "killed" : "Ctrl-C");
+    fs::remove(game / "big.dat");
+    const pid_t pid = Start(Command());
+    const auto halfway = [&] { return fs::exists(partial) && fs::file_size(partial) >= packed / 3; };
+    for (int wait = 0; wait < 15000 && !halfway(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(halfway()) << Log();
+    kill(pid, signal);
+    Wait(pid);
+    ASSERT_TRUE(fs::exists(partial));
+    const std::uintmax_t held = fs::file_size(partial);
+    ASSERT_LT(held, packed);
+    EXPECT_FALSE(fs::exists(game / "big.dat"));
+
+    const std::size_t logged = Server().AccessLog().size();
+    ASSERT_EQ(RunCommand(Command()).exitCode, 0) << Log();
+    EXPECT_EQ(Game("big.dat"), big);
+    const std::string requests = Server().AccessLog().substr(logged);
+    const std::size_t line = requests.find("big.dat.bz2?md5=");
+    ASSERT_NE(line, std::string::npos) << requests;
+    EXPECT_NE(requests.find("\" 206 " + std::to_string(packed - held) + " ", line), std::string::npos)
+        << "only the rest, " << packed - held << " bytes:\n" << requests;
+    EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+  }
+}
+
 // Ctrl-C or SIGTERM while the list downloads, a file downloads or a file
 // unpacks: the command stops soon, says so, exits with the shell's code for
-// the signal, keeps every file old or new, and leaves nothing behind.
+// the signal, keeps every file old or new, and leaves nothing behind but
+// what arrived of the file it was downloading.
 TEST_F(FaultProcessTest, StopSignalEndsThePassCleanlyAtAnyStep) {
   for (int i = 0; i < 300; ++i) tree.AddFile("files_normal", "pad\\" + std::to_string(i) + ".dat", "pad");
   const std::string big = Pattern(3 << 20, 3);
@@ -291,7 +337,7 @@ TEST_F(FaultProcessTest, StopSignalEndsThePassCleanlyAtAnyStep) {
       EXPECT_NE(Log().find("Update cancelled"), std::string::npos) << Log();
       EXPECT_TRUE(Game("big.dat") == "old big" || Game("big.dat") == big);
       EXPECT_TRUE(Game("zeros.dat") == "old zeros" || Game("zeros.dat") == zeros);
-      EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+      EXPECT_EQ(Leftovers(game.path(), TPartials::Allowed), std::vector<std::string>{});
       EXPECT_NE(FileLock::TryAcquire(game.path()), nullptr) << "the lock was released";
     }
   }

@@ -134,7 +134,7 @@ TEST_F(WindowsUpdaterTest, TheSystemsHostsFileIsPatchedInTheWindowsFolder) {
 // program with bytes appended published as version 2. The restarted
 // updater runs with its built-in patch URL, where this test serves the tree.
 TEST_F(WindowsUpdaterTest, UpdateBatEndsReplacesAndRestartsTheRunningUpdater) {
-  const std::string builtIn = settings::PatchUrl;
+  const std::string builtIn = settings::PatchUrls[0];
   const std::string loopback = "http://127.0.0.1:";
   if (!builtIn.starts_with(loopback) || !builtIn.ends_with("/upd/patch/"))
     GTEST_SKIP() << "built for another server (" << builtIn << "): the restarted updater could not be watched";

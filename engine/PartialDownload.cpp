@@ -1,0 +1,108 @@
+#include "engine/PartialDownload.h"
+
+#include <algorithm>
+
+#include "support/Misc.h"
+
+namespace orv {
+
+namespace {
+
+constexpr std::string_view kDataSuffix = ".partial";
+constexpr std::string_view kSourceSuffix = ".source";
+// A URL and a validator; anything longer was not written by us.
+constexpr std::int32_t kLongestSource = 4096;
+
+bool IsDigits(std::string_view text, std::string_view allowed) {
+  return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string TPartialDownload::KeyFor(const std::string& listedSum, std::int64_t listedSize) {
+  return listedSum + "-" + std::to_string(listedSize);
+}
+
+std::optional<std::string> TPartialDownload::KeyOf(std::string_view fileName) {
+  for (const std::string_view suffix : {kDataSuffix, kSourceSuffix}) {
+    if (!fileName.ends_with(suffix)) continue;
+    const std::string_view key = fileName.substr(0, fileName.size() - suffix.size());
+    if (key.size() > 33 && key[32] == '-' && IsDigits(key.substr(0, 32), "0123456789abcdef") &&
+        IsDigits(key.substr(33), "0123456789"))
+      return std::string(key);
+  }
+  return std::nullopt;
+}
+
+bool TPartialDownload::IsData(std::string_view fileName) {
+  return fileName.ends_with(kDataSuffix) && KeyOf(fileName);
+}
+
+TPartialDownload::TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
+                                   const std::string& listedSum, std::int64_t listedSize)
+    : folder_(folder),
+      data_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kDataSuffix)),
+      source_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kSourceSuffix)) {}
+
+TPartialDownload::~TPartialDownload() = default;
+
+std::int64_t TPartialDownload::Held() const {
+  const std::unique_ptr<TFileStream> data = folder_.TryOpenRead(data_);
+  return data ? data->Size() : 0;
+}
+
+HttpClient::Request TPartialDownload::RequestFor(const std::string& url) const {
+  HttpClient::Request request;
+  request.url = url;
+  request.from = Held();
+  if (request.from == 0) return request;
+  if (const std::unique_ptr<TFileStream> source = folder_.TryOpenRead(source_)) {
+    std::string text(static_cast<std::size_t>(kLongestSource), '\0');
+    text.resize(static_cast<std::size_t>(std::max(0, source->Read(text.data(), kLongestSource))));
+    const std::size_t lineEnd = text.find('\n');
+    if (lineEnd != std::string::npos && text.substr(0, lineEnd) == url) request.ifRange = text.substr(lineEnd + 1);
+  }
+  return request;
+}
+
+void TPartialDownload::Open(const HttpClient::Answer& answer, const std::string& url) {
+  const std::int64_t held = Held();
+  if (answer.status == 206) {
+    if (held == 0 || answer.rangeStart != held)
+      throw EAnswerDoesNotFit("the server sent the part from byte " + std::to_string(answer.rangeStart) +
+                              " on where " + (held == 0 ? "the whole file" : "the part from byte " + std::to_string(held)) +
+                              " was asked for");
+    file_ = folder_.TryOpenToExtend(data_);
+    if (!file_) throw EAnswerDoesNotFit("the partial download " + folder_.Describe(data_) + " went away");
+    resumed_ = true;
+    return;
+  }
+  Discard();
+  resumed_ = false;
+  // Noted before the first byte, so that the data never lacks its source.
+  {
+    const std::unique_ptr<TFileStream> source = folder_.CreateNew(source_);
+    const std::string text = url + "\n" + answer.validator;
+    source->WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
+    source->Close();
+  }
+  file_ = folder_.CreateNew(data_);
+}
+
+void TPartialDownload::Write(const char* data, std::size_t size) {
+  file_->WriteBuffer(data, static_cast<std::int32_t>(size));
+}
+
+void TPartialDownload::Close() {
+  if (!file_) return;
+  const std::unique_ptr<TFileStream> file = std::move(file_);
+  file->Close();
+}
+
+void TPartialDownload::Discard() {
+  file_.reset();
+  folder_.RemoveFile(data_);
+  folder_.RemoveFile(source_);
+}
+
+}  // namespace orv

@@ -1,0 +1,73 @@
+#pragma once
+// The packed file of one listed entry while it arrives, kept in the
+// working folder under a name made from the listed sum and size, so that a
+// download cut off (a lost connection, a stall, a cancel, a killed process)
+// goes on where it stopped, in this pass or a later one. Beside it, the URL
+// it came from and the server's validator, so the rest is asked for only
+// while the server's file is still the one the first bytes came from.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/Stream.h"
+#include "support/platform/AnchoredFolder.h"
+#include "support/platform/HttpClient.h"
+
+namespace orv {
+
+// The server's answer cannot continue the data held: a partial body that
+// starts elsewhere.
+class EAnswerDoesNotFit : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TPartialDownload {
+ public:
+  // The key "<sum>-<size>" that names an entry's partial data.
+  static std::string KeyFor(const std::string& listedSum, std::int64_t listedSize);
+  // The key of a name in the working folder that belongs to partial data;
+  // nothing for any other name.
+  static std::optional<std::string> KeyOf(std::string_view fileName);
+  // Whether the name is that of partial data itself.
+  static bool IsData(std::string_view fileName);
+
+  // workFolder: the working folder's path in folder.
+  TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
+                   const std::string& listedSum, std::int64_t listedSize);
+  // What arrived stays, also when an error ends the writing.
+  ~TPartialDownload();
+  TPartialDownload(const TPartialDownload&) = delete;
+  TPartialDownload& operator=(const TPartialDownload&) = delete;
+
+  // The data's path in the folder.
+  const std::string& File() const { return data_; }
+  // The bytes held now.
+  std::int64_t Held() const;
+  // Whether the data held was begun by an earlier answer than the last.
+  bool Resumed() const { return resumed_; }
+  // The request for url: the rest after the bytes held, on the validator
+  // they came with when they came from the same URL.
+  HttpClient::Request RequestFor(const std::string& url) const;
+
+  // The answer to RequestFor(url) has come: a partial body from the bytes
+  // held on is added to them, a whole body replaces them. Raises
+  // EAnswerDoesNotFit for a partial body that starts elsewhere.
+  void Open(const HttpClient::Answer& answer, const std::string& url);
+  void Write(const char* data, std::size_t size);
+  // Ends the writing; what arrived stays for a later try.
+  void Close();
+  // Removes the data and what was noted of its source.
+  void Discard();
+
+ private:
+  const platform::TAnchoredFolder& folder_;
+  const std::string data_;
+  const std::string source_;
+  std::unique_ptr<TFileStream> file_;
+  bool resumed_ = false;
+};
+
+}  // namespace orv

@@ -1,0 +1,82 @@
+#include "support/platform/HttpHeaders.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace orv::platform {
+
+namespace {
+
+// Longer than any ETag or date a server sends for a file.
+constexpr std::size_t kLongestValidator = 200;
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// Printable ASCII only, so it goes back into a header line as it came.
+bool Sendable(std::string_view value) {
+  return !value.empty() && value.size() <= kLongestValidator &&
+         std::all_of(value.begin(), value.end(), [](unsigned char c) { return c >= 0x20 && c < 0x7f; });
+}
+
+}  // namespace
+
+std::vector<std::string> RequestHeaderLines(const HttpClient::Request& request) {
+  std::vector<std::string> lines;
+  if (request.from > 0) {
+    lines.push_back("Range: bytes=" + std::to_string(request.from) + "-");
+    if (Sendable(request.ifRange)) lines.push_back("If-Range: " + request.ifRange);
+  }
+  if (request.fresh) lines.emplace_back("Cache-Control: no-cache");
+  return lines;
+}
+
+void TAnswerHeaders::Add(std::string_view line) {
+  line = Trimmed(line);
+  if (line.starts_with("HTTP/")) {
+    *this = TAnswerHeaders();  // a new answer: a redirect's lines are past
+    return;
+  }
+  const std::size_t colon = line.find(':');
+  if (colon == std::string_view::npos) return;
+  const std::string_view name = Trimmed(line.substr(0, colon));
+  const std::string value(Trimmed(line.substr(colon + 1)));
+  if (SameName(name, "Content-Range")) contentRange_ = value;
+  if (SameName(name, "ETag")) etag_ = value;
+  if (SameName(name, "Last-Modified")) lastModified_ = value;
+}
+
+HttpClient::Answer TAnswerHeaders::Answer(long status) const {
+  HttpClient::Answer answer;
+  answer.status = status;
+  if (status == 206) answer.rangeStart = ContentRangeStart(contentRange_).value_or(-1);
+  // If-Range takes only a strong ETag; a weak one ("W/...") is no use.
+  if (Sendable(etag_) && etag_.front() == '"') {
+    answer.validator = etag_;
+  } else if (Sendable(lastModified_)) {
+    answer.validator = lastModified_;
+  }
+  return answer;
+}
+
+std::optional<std::int64_t> ContentRangeStart(std::string_view value) {
+  value = Trimmed(value);
+  if (!value.starts_with("bytes ")) return std::nullopt;
+  value.remove_prefix(6);
+  std::int64_t first = -1;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), first);
+  if (error != std::errc() || end == value.data() + value.size() || *end != '-' || first < 0) return std::nullopt;
+  return first;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,38 @@
+#pragma once
+// What both HTTP layers make of header lines: the lines a request adds, and
+// the answer's range and validator read from the lines that came. Header
+// values come from the server and are treated as hostile: a validator that
+// could not be sent back unchanged in a header line is not kept.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/platform/HttpClient.h"
+
+namespace orv::platform {
+
+// "Range", "If-Range" and "Cache-Control" lines the request needs, each
+// without a line end.
+std::vector<std::string> RequestHeaderLines(const HttpClient::Request& request);
+
+// Collects the answer's header lines as they come, a redirect's answer
+// replacing the one before.
+class TAnswerHeaders {
+ public:
+  // One raw header line, its line end included or not.
+  void Add(std::string_view line);
+  // The range and validator of the answer; status as the transport says.
+  HttpClient::Answer Answer(long status) const;
+
+ private:
+  std::string contentRange_;
+  std::string etag_;
+  std::string lastModified_;
+};
+
+// The first byte's place of "bytes FIRST-LAST/TOTAL"; nothing when the value
+// is not of that form.
+std::optional<std::int64_t> ContentRangeStart(std::string_view value);
+
+}  // namespace orv::platform

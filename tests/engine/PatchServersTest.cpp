@@ -1,0 +1,132 @@
+// Several patch servers, tried in the operator's order: the list from the
+// first with a valid one, each file from that server and, when it fails
+// there, from the next in turn.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "PassHarness.h"
+#include "fixtures/Loopback.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PatchServersTest : public PassTest {
+ protected:
+  // A mirror's tree: its own list and packed files, served by its own nginx.
+  struct Mirror {
+    TempDir root;
+    PatchTree tree{root.path()};
+    std::unique_ptr<NginxServer> server;
+  };
+
+  void Serve(Mirror& mirror) { mirror.server = std::make_unique<NginxServer>(mirror.root.path()); }
+  static std::string DeadServer() { return "http://127.0.0.1:" + std::to_string(FreePort()) + "/upd/patch/"; }
+};
+
+// A server that cannot be reached, then a mirror caught half way through
+// its copy of a new release (the new list, but the old files, one missing),
+// then the main server. The list comes from the mirror; each file that is
+// old or missing there comes from the main server; the dead server is not
+// asked again.
+TEST_F(PatchServersTest, DeadServerAndLaggingMirrorArePassedOver) {
+  Mirror lagging;
+  lagging.tree.AddFile("files_critical", "a.dat", "old a");
+  lagging.tree.AddFile("files_critical", "b.dat", "old b");
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) tree.AddFile("files_critical", name, std::string("new ") + name);
+  tree.Publish();
+  fs::copy_file(tree.PatchFolder() / "files.lst.bz2", lagging.tree.PatchFolder() / "files.lst.bz2");
+  Serve(lagging);
+
+  PassSettings settings;
+  settings.patchUrls = {DeadServer(), lagging.server->Url("upd/patch/"), PatchUrl()};
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+  EXPECT_EQ(pass.storedRevision, 5);
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(Game(name), std::string("new ") + name);
+    const std::string packed = std::string("upd/patch/") + name + ".bz2";
+    EXPECT_EQ(lagging.server->Requests(packed), 1) << "asked from the list's server first";
+    EXPECT_EQ(Server().Requests(packed), 1);
+  }
+  EXPECT_EQ(lagging.server->Requests("upd/patch/files.lst.bz2"), 1);
+  EXPECT_EQ(Server().Requests("upd/patch/files.lst.bz2"), 0) << "the list came from the first server with one";
+}
+
+// A mirror whose list is older than the revision already applied is passed
+// over for the next server's, and none of its files is asked for.
+TEST_F(PatchServersTest, OlderListIsPassedOverForTheNextServers) {
+  Mirror behind;
+  behind.tree.SetSetting("Rev", "4");
+  behind.tree.SetSetting("ModHosts", "0");
+  behind.tree.AddFile("files_critical", "a.dat", "old a");
+  behind.tree.Publish();
+  Serve(behind);
+  tree.AddFile("files_critical", "a.dat", "new a");
+
+  PassSettings settings;
+  settings.patchUrls = {behind.server->Url("upd/patch/"), PatchUrl()};
+  settings.lastRevision = 5;
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_EQ(Game("a.dat"), "new a");
+  EXPECT_EQ(behind.server->Requests("upd/patch/files.lst.bz2"), 1);
+  EXPECT_EQ(behind.server->Requests("upd/patch/a.dat.bz2"), 0);
+  EXPECT_EQ(Server().Requests("upd/patch/a.dat.bz2"), 1);
+}
+
+// Every server fails a file: the entry fails with each server's cause, the
+// old file stays, and the queue goes on.
+TEST_F(PatchServersTest, FileThatNoServerDeliversFailsWithEachServersCause) {
+  Mirror mirror;
+  tree.AddFile("files_critical", "a.dat", "new a");
+  tree.AddFile("files_critical", "z.dat", "new z");
+  tree.Publish();
+  fs::copy_file(tree.PatchFolder() / "files.lst.bz2", mirror.tree.PatchFolder() / "files.lst.bz2");
+  fs::copy_file(tree.PackedFile("z.dat"), mirror.tree.PackedFile("z.dat"));
+  fs::remove(tree.PackedFile("a.dat"));
+  Serve(mirror);
+  WriteFileBytes(game / "a.dat", "old a");
+
+  PassSettings settings;
+  settings.patchUrls = {PatchUrl(), mirror.server->Url("upd/patch/")};
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find(PatchUrl() + "a.dat.bz2"), std::string::npos) << pass.failures[0];
+  EXPECT_NE(pass.failures[0].find(mirror.server->Url("upd/patch/a.dat.bz2")), std::string::npos) << pass.failures[0];
+  EXPECT_NE(pass.failures[0].find("HTTP status 404"), std::string::npos) << pass.failures[0];
+  EXPECT_EQ(Game("a.dat"), "old a");
+  EXPECT_EQ(Game("z.dat"), "new z");
+}
+
+// The command line takes --patch-url more than once, in the order tried;
+// the restarted updater of a self-update would get them all again.
+TEST_F(PatchServersTest, CommandLineTakesSeveralPatchUrlsInOrder) {
+  tree.AddFile("files_critical", "a.dat", "new a");
+  tree.Publish();
+  Mirror listOnly;  // gives the list, lacks the file
+  fs::copy_file(tree.PatchFolder() / "files.lst.bz2", listOnly.tree.PatchFolder() / "files.lst.bz2");
+  Serve(listOnly);
+  TempDir config;
+  std::string command = ShellQuote(UPDATE_CLIENT) + " --game-folder " + ShellQuote(game.path().string()) +
+                        " --patch-url " + listOnly.server->Url("upd/patch/") + " --patch-url " + PatchUrl() + " 2>&1";
+#ifndef _WIN32  // the revisions and the list cache of the test's own
+  command = "XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() + "' " + command;
+#endif
+  const ShellResult result = RunCommand(command);
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  EXPECT_EQ(Game("a.dat"), "new a");
+  EXPECT_EQ(listOnly.server->Requests("upd/patch/files.lst.bz2"), 1);
+  EXPECT_EQ(Server().Requests("upd/patch/files.lst.bz2"), 0);
+}
+
+}  // namespace
+}  // namespace orv::test
