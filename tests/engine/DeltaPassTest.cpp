@@ -11,6 +11,7 @@
 
 #include "PassHarness.h"
 #include "engine/SideList.h"
+#include "fixtures/FaultServer.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/TempDir.h"
 #include "support/ByteUnits.h"
@@ -164,6 +165,28 @@ TEST_F(DeltaPassTest, UnusableDeltaBringsTheWholeFileWithoutAFailure) {
     EXPECT_EQ(Asked("big.dat.bz2"), 1u);
     // The total grows by the whole file when the delta fails on the way.
     EXPECT_EQ(pass.downloadedBytes, pass.downloadTotal);
+  }
+}
+
+// A misbehaving server: the delta breaks off, or an error page stands in
+// for it; the whole file comes from the same server in the same pass.
+TEST_F(DeltaPassTest, DeltaCutOffOrAnsweredWithAnErrorBringsTheWholeFile) {
+  for (const Fault& fault : {Fault{Fault::Kind::CutAfter, 20, {}, 0}, Fault{Fault::Kind::ServerError, 0, {}, 0}}) {
+    SCOPED_TRACE(fault.kind == Fault::Kind::CutAfter ? "cut off" : "error page");
+    WriteFileBytes(game / "data/big.dat", DataVersion(1));
+    FaultServer faults(served.path());
+    faults.SetFault("upd/patch/" + Delta(), fault);
+    PassSettings settings;
+    settings.patchUrls = {faults.Url("upd/patch/")};
+    settings.lastRevision = 1;
+    RecordingFrontEnd frontEnd;
+    RunPass(frontEnd, game.path(), settings);
+    EXPECT_EQ(FinalStatus(frontEnd.record), kAllUpdated);
+    EXPECT_TRUE(frontEnd.record.failures.empty());
+    EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
+    EXPECT_EQ(faults.Requests("upd/patch/" + Delta()), 1);
+    EXPECT_EQ(faults.Requests("upd/patch/data/big.dat.bz2"), 1);
+    EXPECT_EQ(frontEnd.record.downloadedBytes, frontEnd.record.downloadTotal);
   }
 }
 
