@@ -73,6 +73,7 @@ struct Options {
   bool backup = orv::settings::BackupSwitch == 1;
   std::string hostsFile;
   std::string limitRate;  // as given; checked by ParseByteRate
+  bool noDeltas = false;
 };
 
 // How the updater's new version is started after a self-update: as this
@@ -84,6 +85,7 @@ std::vector<std::string> RestartArguments(const Options& options) {
   if (options.fullCheck) arguments.push_back("--full-check");
   if (!options.hostsFile.empty()) arguments.insert(arguments.end(), {"--hosts-file", options.hostsFile});
   if (!options.limitRate.empty()) arguments.insert(arguments.end(), {"--limit-rate", options.limitRate});
+  if (options.noDeltas) arguments.push_back("--no-deltas");
   return arguments;
 }
 
@@ -112,6 +114,7 @@ int RunOnePass(const Options& options) {
   pass->MaxListSize = orv::settings::MaxListSize;
   pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::Utf8Path(orv::settings::ProductTitle)).string();
   pass->RestartArguments = RestartArguments(given);
+  pass->UseDeltas = !options.noDeltas;
   frontEnd.RunPass(std::move(pass));
   // The shell's way of telling a command ended by a signal.
   if (stopRequested) return 128 + stopSignal;
@@ -170,6 +173,8 @@ int main(int argc, char** argv) {
                                             : "a rate is a whole number above 0 with K or M or no suffix, not " + text;
           },
           "RATE"));
+  app.add_flag("--no-deltas", options.noDeltas,
+               "Fetch every changed file whole, never as a delta against the version in the game folder");
   app.footer("The last applied revision of each game folder is kept in " +
              orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"

@@ -8,12 +8,14 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/DeltaPatcher.h"
 #include "engine/PassFrontEnd.h"
 #include "engine/Unpacking.h"
 #include "engine/WindowCalls.h"
@@ -21,6 +23,7 @@
 #include "support/Misc.h"
 #include "support/md5.h"
 #include "support/platform/AnchoredFolder.h"
+#include "support/platform/FreeSpace.h"
 #include "support/platform/HttpClient.h"
 
 namespace orv {
@@ -29,6 +32,8 @@ class TListFile;
 class TPartialDownload;
 class TPatchServers;
 class TWorkFolder;
+
+struct TQueuedFileSize;
 
 // A queued file being unpacked, with what fetching it again needs.
 struct TQueuedUnpack {
@@ -83,6 +88,16 @@ class GFilesThread {
   // kept, so that a pass whose list did not change skips unpacking it;
   // empty: the list is always unpacked.
   std::string ListCacheFolder;
+  // Whether queued files come as deltas against the local version where the
+  // tree's side list offers them; false: the side list is not read, and
+  // every queued file comes whole.
+  bool UseDeltas = true;
+  // A delta whose old version or window is larger than this is not used:
+  // the whole file comes instead.
+  std::int64_t MaxDeltaMemory = kDefaultMaxDeltaMemory;
+  // The free space on the game folder's file system; a queue that needs
+  // more is refused before anything of it is downloaded.
+  std::function<std::optional<std::uintmax_t>(const std::filesystem::path& folder)> FreeSpace = platform::FreeSpace;
   // How long a cut download waits before it is tried again; the second
   // wait is twice as long.
   std::chrono::milliseconds RetryPause{1000};
@@ -154,6 +169,18 @@ class GFilesThread {
   void FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed);
   void MarkFailed(const std::string& path, const std::string& cause, bool& failed);
   void BackUp(const std::string& relative);
+  // Reads the tree's side list when it belongs to this list; without it,
+  // every file comes whole.
+  void LoadSideList();
+  // Refuses a queue the free space cannot take, then announces the bytes
+  // the queue will download.
+  void PlanQueue();
+  void RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes);
+  std::optional<std::int64_t> DeltaOffer(const std::string& listPath, const std::string& target,
+                                         const std::string& listedSum) const;
+  // Installs the entry from a delta; false, with nothing shown, when there is
+  // none or it cannot be used, and the whole file must come.
+  bool InstalledByDelta(const std::vector<std::string>& fields, const std::string& target);
   void InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum);
   void EndWithFailure(const std::string& cause) noexcept;
   void EndCancelled() noexcept;
@@ -185,6 +212,11 @@ class GFilesThread {
   std::optional<std::int64_t> queueReceived_;
   std::unique_ptr<platform::TAnchoredFolder> folder_;  // the game folder, held for the whole pass
   std::unique_ptr<TWorkFolder> work_;
+  std::int32_t listRevision_ = 0;
+  // The local sums of queued files that were found different, by game-folder path.
+  std::map<std::string, std::string> localSums_;
+  std::unique_ptr<TDeltaPatcher> deltas_;
+  std::int64_t downloadTotal_ = 0;
   std::unique_ptr<TPatchServers> servers_;
   bool entryFailed_ = false;      // a listed file could not be checked or installed
   bool restartPending_ = false;   // the updater's new version waits to run

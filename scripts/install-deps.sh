@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libbz2-dev bzip2 lbzip2 libcurl4-openssl-dev curl libcli11-dev libsodium-dev
+  libbz2-dev bzip2 lbzip2 libcurl4-openssl-dev curl libcli11-dev libsodium-dev libzstd-dev
   qt6-base-dev qt6-webengine-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light xvfb xauth openssl imagemagick
@@ -14,7 +14,7 @@ packages=(
 
 # The Windows leg (scripts/test.sh, scripts/run.sh --windows, CI): the
 # MinGW-w64 cross compiler, Wine to run its programs, and what building
-# bzip2 and libsodium from Debian's sources takes (scripts/windows-deps.sh).
+# bzip2, libsodium and zstd from Debian's sources takes (scripts/windows-deps.sh).
 windows=false
 if [ "${1:-}" = --windows ] || [ "${CI:-}" = true ]; then
   windows=true

@@ -106,6 +106,18 @@ else
   echo "== second pass: everything is current, the hosts file is left alone"
   "${updater[@]}" --game-folder "$(native_path "$demo/game")" --patch-url "http://127.0.0.1:$port/upd/patch/" "${hosts_option[@]}"
   echo "== the demo hosts file after it:"; cat "$hosts"
+  echo "== a second release: core.dll and sky.tex change in a few places; patch-tree publishes it with deltas"
+  sed -i -e '100s/^..../EDIT/' -e '3000s/^..../EDIT/' "$demo/release/system/core.dll"
+  sed -i 's/^25000$/twenty-five thousand/' "$demo/release/textures/sky.tex"
+  "${patch_tree[@]}" build --critical 'system/*' --sign-key "$(native_path "$demo_key")" "$(native_path "$demo/release")" \
+    "$(native_path "$demo/server/upd/patch")" "${hosts_args[@]}"
+  "${patch_tree[@]}" check --public-key-file "$(native_path "$demo_key.pub")" "$(native_path "$demo/server/upd/patch")"
+  tree=$demo/server/upd/patch
+  whole=$(cat "$tree/system/core.dll.bz2" "$tree/textures/sky.tex.bz2" | wc -c)
+  deltas=$(cat "$tree"/deltas/*.zst | wc -c)
+  echo "== third pass: the changed files come as deltas against the folder's versions"
+  "${updater[@]}" --game-folder "$(native_path "$demo/game")" --patch-url "http://127.0.0.1:$port/upd/patch/" "${hosts_option[@]}"
+  echo "== the deltas took $deltas bytes where the packed files take $whole: $((whole - deltas)) bytes saved"
 fi
 echo "== game folder now holds:"
 (cd "$demo/game" && find . -type f | sort | xargs md5sum)

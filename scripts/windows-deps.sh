@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds bzip2 and libsodium for 64-bit Windows (MinGW-w64) from Debian's own
+# Builds bzip2, libsodium and zstd for 64-bit Windows (MinGW-w64) from Debian's own
 # source packages of the versions installed here, into a folder kept between
 # runs, with CLI11's headers beside them; rebuilt only when those versions
-# change. Debian ships neither library for MinGW. Prints the folder.
+# change. Debian ships none of them for MinGW. Prints the folder.
 #   scripts/windows-deps.sh [FOLDER]   (default: $ORV_WINDOWS_DEPS, else ~/.cache/mendwright/win64)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +12,7 @@ deps=${1:-$ORV_WINDOWS_DEPS}
 host=x86_64-w64-mingw32
 
 source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
-wanted="bzip2 $(source_version libbz2-dev) libsodium $(source_version libsodium-dev) cli11 $(source_version libcli11-dev)"
+wanted="bzip2 $(source_version libbz2-dev) libsodium $(source_version libsodium-dev) zstd $(source_version libzstd-dev) cli11 $(source_version libcli11-dev)"
 if [ "$(cat "$deps/versions" 2>/dev/null)" = "$wanted" ]; then
   echo "$deps"
   exit 0
@@ -49,9 +49,20 @@ EOF
   apt-get update -qq >/dev/null 2>&1 || true
 }
 
-fetch_source() {  # package version: unpacks the source into $work/<package>
-  (cd "$work" && apt-get source -qq "$1=$2" >/dev/null)
-  mv "$work/$(cd "$work" && ls -d "$1"-*/ | head -1)" "$work/$1"
+# package version: unpacks the source into $work/<package>. An archive may
+# list a version's source without serving it (a security update's, behind
+# some mirrors): the newest other version it serves is taken then, and said.
+fetch_source() {
+  local version
+  for version in "$2" $(apt-cache showsrc "$1" 2>/dev/null | sed -n 's/^Version: //p' | sort -rV | uniq); do
+    if (cd "$work" && apt-get source -qq "$1=$version" >/dev/null 2>&1); then
+      [ "$version" = "$2" ] || echo "The archive serves no source of $1 $2; building $1 $version" >&2
+      mv "$work/$(cd "$work" && ls -d "$1"-*/ | head -1)" "$work/$1"
+      return 0
+    fi
+  done
+  echo "No source of $1 can be fetched from the machine's archives" >&2
+  return 1
 }
 
 build_bzip2() {
@@ -74,14 +85,26 @@ build_libsodium() {
   make install
 }
 
-echo "Building bzip2 and libsodium for Windows into $deps" >&2
+# The library alone, as bzip2's: its assembly decoder is for System V
+# calling, not Windows', and the deltas need no threads of its own.
+build_zstd() {
+  cd "$work/libzstd/lib"
+  for c in common/*.c compress/*.c decompress/*.c; do
+    "$host-gcc-posix" -O2 -DZSTD_DISABLE_ASM -c "$c" -o "$(basename "$c" .c).o"
+  done
+  "$host-ar" rcs "$deps/lib/libzstd.a" ./*.o
+  cp zstd.h zstd_errors.h "$deps/include/"
+}
+
+echo "Building bzip2, libsodium and zstd for Windows into $deps" >&2
 rm -rf "$deps"
 mkdir -p "$deps/lib" "$deps/include"
 private_apt
 fetch_source bzip2 "$(source_version libbz2-dev)"
 fetch_source libsodium "$(source_version libsodium-dev)"
+fetch_source libzstd "$(source_version libzstd-dev)"
 log=$work/build.log
-if ! (build_bzip2 && build_libsodium) >"$log" 2>&1; then
+if ! (build_bzip2 && build_libsodium && build_zstd) >"$log" 2>&1; then
   tail -30 "$log" >&2
   echo "Building the Windows libraries failed" >&2
   exit 1

@@ -14,4 +14,11 @@ std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
   return value;
 }
 
+std::optional<std::int64_t> ParseByteCount(std::string_view text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || text.front() == '-' || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 }  // namespace orv

@@ -90,10 +90,4 @@ void UnpackFile(const std::filesystem::path& packed, const Sink& sink) {
   if (!unpacker.Finished()) throw Exception("the packed data ends before the end of its bzip2 stream");
 }
 
-std::string UnpackedDigest(const std::filesystem::path& packed) {
-  TMD5Context md5;
-  UnpackFile(packed, [&](const char* data, std::size_t size) { md5.Update(data, size); });
-  return DigestToHex(md5.Finish());
-}
-
 }  // namespace orv::tools

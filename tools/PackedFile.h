@@ -21,7 +21,4 @@ std::string PackBytes(std::string_view bytes);
 // Exception when the data is damaged or ends before the bzip2 stream does.
 void UnpackFile(const std::filesystem::path& packed, const std::function<void(const char*, std::size_t)>& sink);
 
-// The lower-case MD5 text of what the packed file unpacks to.
-std::string UnpackedDigest(const std::filesystem::path& packed);
-
 }  // namespace orv::tools

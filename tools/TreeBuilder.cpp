@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/ListSignature.h"
+#include "support/Misc.h"
 #include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
 #include "support/md5.h"
@@ -19,6 +20,7 @@
 #include "tools/PathPattern.h"
 #include "tools/ReleaseFolder.h"
 #include "tools/UnpackedList.h"
+#include "tools/VersionStore.h"
 
 namespace orv::tools {
 
@@ -71,8 +73,8 @@ void RequireSeparateFolders(const fs::path& release, const fs::path& out) {
 // Packs one release file unless the tree already holds it packed.
 class TEntryMaker {
  public:
-  TEntryMaker(const TBuildOptions& options, const TPublishedTree& tree, TBuildReport& report)
-      : options_(options), tree_(tree), report_(report) {}
+  TEntryMaker(const TBuildOptions& options, const TPublishedTree& tree, TVersionStore& versions, TBuildReport& report)
+      : options_(options), tree_(tree), versions_(versions), report_(report) {}
 
   TListEntry Make(const std::string& releasePath) {
     const fs::path source = options_.release / Utf8Path(releasePath);
@@ -84,6 +86,8 @@ class TEntryMaker {
         fs::file_size(target, error) == published->second.packedSize && !error)
       return published->second;
     fs::create_directories(target.parent_path());
+    if (published != tree_.entries.end() && published->second.sum != entry.sum)
+      versions_.Keep(published->second.sum, published->second.packedSize, target);
     entry.packedSize = PackFile(source, target);
     if (entry.packedSize > static_cast<std::uintmax_t>(std::numeric_limits<std::int32_t>::max()))
       throw ETreeError("\"" + releasePath + "\" packs to more than 2 GiB, more than the updater can take");
@@ -122,6 +126,7 @@ class TEntryMaker {
  private:
   const TBuildOptions& options_;
   const TPublishedTree& tree_;
+  TVersionStore& versions_;
   TBuildReport& report_;
   std::mutex reportMutex_;
 };
@@ -136,6 +141,14 @@ std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
   if (std::binary_search(files.begin(), files.end(), "files.lst"))
     throw ETreeError("Refused \"files.lst\" at the top of the release folder: the updater keeps its update list "
                      "under that name and deletes it after every pass");
+  const std::string deltaFolder = std::string(kDeltaFolder) + "/";
+  for (const std::string& file : files) {
+    if (SameTextIgnoringCase(file.substr(0, deltaFolder.size()), deltaFolder) ||
+        file + ".bz2" == std::string(kSideListName))
+      throw ETreeError("Refused \"" + file + "\" in the release folder: the tree keeps its deltas under \"" +
+                       deltaFolder + "\" and their list as \"" + std::string(kSideListName) +
+                       "\"; rename it in the release folder");
+  }
   if (options.selfName.empty()) return files;
   RequireBareSelfName(options.selfName);
   const auto self = std::find(files.begin(), files.end(), options.selfName);
@@ -151,6 +164,40 @@ void WriteFile(const fs::path& path, std::string_view content) {
   file.Commit();
 }
 
+// Writes a packed list and, with a key, its signature; without one, an
+// old signature is removed, since it would describe an older list.
+void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey) {
+  const fs::path signature = file.string() + std::string(kSignatureSuffix);
+  if (secretKey.empty()) {
+    fs::remove(signature);
+  } else {
+    WriteFile(signature, SignList(packed, secretKey));
+  }
+  WriteFile(file, packed);
+}
+
+std::map<std::string, std::string> SumsByPath(const std::vector<TListEntry>& entries) {
+  std::map<std::string, std::string> sums;
+  for (const TListEntry& entry : entries) sums[entry.path] = entry.sum;
+  return sums;
+}
+
+// The side list goes before the list: an updater takes it only when its
+// revision is the list's, so players never mix two releases.
+TSideList PublishSideList(const TBuildOptions& options, const TUpdateList& list, const TPublishedTree& tree,
+                     TVersionStore& versions, const std::string& secretKey, TBuildReport& report) {
+  std::vector<TListEntry> files = list.critical;
+  files.insert(files.end(), list.normal.begin(), list.normal.end());
+  std::map<std::string, std::string> published;
+  for (const auto& [path, entry] : tree.entries) published[path] = entry.sum;
+  versions.Record(SumsByPath(files), published, options.deltas.versions);
+  const TSideList side =
+      MakeSideList(options.release, options.out, list.revision, files, versions, options.deltas, report.deltas);
+  versions.Save();
+  WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey);
+  return side;
+}
+
 void Publish(const TBuildOptions& options, const TUpdateList& list, const std::string& secretKey) {
   const std::string text = ListText(list);
   const std::string packed = PackBytes(text);
@@ -160,13 +207,7 @@ void Publish(const TBuildOptions& options, const TUpdateList& list, const std::s
   } else {
     fs::remove(options.out / "files.lst");
   }
-  const fs::path signature = options.out / (std::string(kPackedList) + std::string(kSignatureSuffix));
-  if (secretKey.empty()) {
-    fs::remove(signature);
-  } else {
-    WriteFile(signature, SignList(packed, secretKey));
-  }
-  WriteFile(options.out / kPackedList, packed);
+  WriteSigned(options.out / kPackedList, packed, secretKey);
 }
 
 }  // namespace
@@ -185,13 +226,17 @@ TBuildReport BuildTree(const TBuildOptions& options) {
   list.revision = report.revision = ChooseRevision(options, tree);
   list.hosts = options.hosts;
   list.modHosts = options.modHosts.value_or(options.hosts.empty() ? 0 : 1);
-  TEntryMaker maker(options, tree, report);
+  TVersionStore versions(options.out);
+  TEntryMaker maker(options, tree, versions, report);
   if (!options.selfName.empty()) list.self = maker.Make(options.selfName);
   const std::vector<TListEntry> entries = maker.MakeAll(files);
   for (std::size_t i = 0; i < files.size(); ++i)
     (IsCritical(options, files[i]) ? list.critical : list.normal).push_back(entries[i]);
   report.files = files.size() + (list.self ? 1 : 0);
+  const TSideList side = PublishSideList(options, list, tree, versions, secretKey, report);
   Publish(options, list, secretKey);
+  RemoveUnlistedDeltas(options.out, side);
+  versions.RemoveUnrecorded();
   return report;
 }
 

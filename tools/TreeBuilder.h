@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/DeltaMaker.h"
 #include "tools/UpdateList.h"
 
 namespace orv::tools {
@@ -26,18 +27,23 @@ struct TBuildOptions {
   bool writePlainList = false;
   // The secret key file that signs the list; empty: the list is not signed.
   std::filesystem::path secretKeyFile;
+  TDeltaSettings deltas;
 };
 
 struct TBuildReport {
   std::int32_t revision = 0;
   std::size_t files = 0;              // entries listed, the updater's own file included
   std::vector<std::string> packed;    // release paths packed by this build
+  TDeltaReport deltas;
 };
 
 // Refuses a release the updater cannot take before anything is written;
 // then packs what is new or changed (a file whose sum the tree's current
 // list already gives, with its packed file in place, is not packed again),
-// and writes the list last, each file through a temporary file and rename.
+// keeping the versions it replaces to make deltas from, makes the deltas
+// and the side list, and writes the list last, each file through a
+// temporary file and rename; deltas and kept versions no longer needed go
+// after that.
 // Raises ETreeError or EInOutError with a message that names the cause.
 TBuildReport BuildTree(const TBuildOptions& options);
 

@@ -5,13 +5,16 @@
 #include <optional>
 
 #include "engine/HostsPatch.h"
+#include "engine/SideList.h"
 #include "support/ListSignature.h"
 #include "support/Misc.h"
 #include "support/TextFile.h"
 #include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
+#include "support/md5.h"
 #include "tools/ListFieldRules.h"
 #include "tools/PackedFile.h"
+#include "tools/SideListChecker.h"
 #include "tools/UnpackedList.h"
 #include "tools/UpdateList.h"
 
@@ -31,11 +34,6 @@ std::map<std::string, int> LineNumbers(const fs::path& list) {
   std::string line;
   for (int number = 1; reader.ReadLine(line); ++number) numbers.emplace(TrimLine(line), number);
   return numbers;
-}
-
-bool IsDigestText(const std::string& sum) {
-  return sum.size() == 32 &&
-         std::all_of(sum.begin(), sum.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 class TTreeCheck {
@@ -66,6 +64,7 @@ class TTreeCheck {
       return Problem(line, error.what());
     }
     CheckPacked(line, *entry, entry->path);
+    files.erase(entry->path);  // the updater's own file never comes as a delta
   }
 
   void CheckFiles(const char* section) {
@@ -86,6 +85,8 @@ class TTreeCheck {
   }
 
   std::vector<std::string> problems;
+  // The listed files whose packed files check out, by list path.
+  std::map<std::string, TUnpackedFile> files;
 
  private:
   void Problem(const std::string& line, const std::string& what) {
@@ -98,7 +99,7 @@ class TTreeCheck {
     std::optional<TListEntry> entry = TListEntry::Parse(line);
     if (!entry) {
       Problem(line, "is not an entry path|md5|size with a size in bytes");
-    } else if (!IsDigestText(entry->sum)) {
+    } else if (!IsSumText(entry->sum)) {
       Problem(line, "its sum is not 32 lower-case hexadecimal digits");
       entry.reset();
     }
@@ -113,8 +114,15 @@ class TTreeCheck {
     if (size != entry.packedSize)
       return Problem(line, "the packed file " + packed.string() + " has " + std::to_string(size) + " bytes");
     try {
-      const std::string sum = UnpackedDigest(packed);
-      if (sum != entry.sum) Problem(line, "the packed file " + packed.string() + " unpacks to the sum " + sum);
+      TMD5Context md5;
+      std::int64_t unpackedSize = 0;
+      UnpackFile(packed, [&](const char* data, std::size_t count) {
+        md5.Update(data, count);
+        unpackedSize += static_cast<std::int64_t>(count);
+      });
+      const std::string sum = DigestToHex(md5.Finish());
+      if (sum != entry.sum) return Problem(line, "the packed file " + packed.string() + " unpacks to the sum " + sum);
+      files[entry.path] = {sum, unpackedSize};
     } catch (const std::exception& failure) {
       Problem(line, "the packed file " + packed.string() + " does not unpack: " + failure.what());
     }
@@ -151,6 +159,8 @@ std::vector<std::string> CheckTree(const fs::path& folder, const std::string& pu
     check.CheckFiles("files_critical");
     check.CheckFiles("files_normal");
     problems.insert(problems.end(), check.problems.begin(), check.problems.end());
+    const std::vector<std::string> sideProblems = CheckSideList(folder, unpacked.List(), check.files, publicKeyHex);
+    problems.insert(problems.end(), sideProblems.begin(), sideProblems.end());
   } catch (const std::exception& error) {
     problems.emplace_back(error.what());
   }

@@ -3,7 +3,9 @@
 #include <fstream>
 
 #include "ListFieldRules.h"
+#include "engine/SideList.h"
 #include "UnpackedList.h"
+#include "VersionStore.h"
 #include "support/Misc.h"
 #include "support/TempFolder.h"
 #include "support/Utf8Path.h"
@@ -40,6 +42,29 @@ void FetchSection(HttpClient& http, const std::string& baseUrl, const TListFile&
   }
 }
 
+// The side list with its signature, every delta it names and the old
+// version each starts from, so the check can apply them.
+void FetchDeltas(HttpClient& http, const std::string& baseUrl, const fs::path& folder) {
+  const std::string side(kSideListName);
+  if (!Fetch(http, baseUrl + side, folder / side)) {
+    fs::remove(folder / side);
+    return;
+  }
+  if (!Fetch(http, baseUrl + side + ".sig", folder / (side + ".sig"))) fs::remove(folder / (side + ".sig"));
+  std::optional<TSideList> list;
+  try {
+    list = TSideList::Read(TUnpackedList(folder / side).List());
+  } catch (const std::exception&) {
+    return;  // the check reports it
+  }
+  for (const TDelta& delta : list ? list->Deltas() : std::vector<TDelta>{}) {
+    const std::string name = DeltaName(delta.oldSum, delta.newSum);
+    const std::string kept = KeptVersionName(delta.oldSum);
+    Fetch(http, baseUrl + name, folder / Utf8Path(name));
+    Fetch(http, baseUrl + kept, folder / Utf8Path(kept));
+  }
+}
+
 void Mirror(std::string baseUrl, const fs::path& folder);
 
 }  // namespace
@@ -69,6 +94,7 @@ void Mirror(std::string baseUrl, const fs::path& folder) {
   const TUnpackedList list(folder / "files.lst.bz2");
   for (const char* section : {"self", "files_critical", "files_normal"})
     FetchSection(http, baseUrl, list.List(), section, folder);
+  FetchDeltas(http, baseUrl, folder);
 }
 
 }  // namespace

@@ -38,9 +38,9 @@ const CLI::Validator kExistingFile(
 int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::string>>& hosts) {
   for (const auto& [address, name] : hosts) options.hosts.push_back({address, name});
   const TBuildReport report = BuildTree(options);
-  std::printf("Revision %d: %zu files listed, %zu packed anew, in %s%s\n", report.revision, report.files,
-              report.packed.size(), options.out.string().c_str(),
-              options.secretKeyFile.empty() ? "" : " (list signed)");
+  std::printf("Revision %d: %zu files listed, %zu packed anew, %zu deltas (%zu made anew), in %s%s\n",
+              report.revision, report.files, report.packed.size(), report.deltas.listed, report.deltas.made,
+              options.out.string().c_str(), options.secretKeyFile.empty() ? "" : " (lists signed)");
   return 0;
 }
 
@@ -91,6 +91,13 @@ int main(int argc, char** argv) {
   buildCommand->add_option("-r,--revision", build.revision,
                            "The list's revision (default: one more than the tree's, or 1)");
   buildCommand->add_flag("--plain-list", build.writePlainList, "Also write the unpacked files.lst");
+  buildCommand->add_option("--delta-versions", build.deltas.versions,
+                           "How many earlier versions of each changed file get a delta to the new one (0: none)")
+      ->capture_default_str();
+  buildCommand->add_option("--delta-level", build.deltas.level,
+                           "zstd compression level of the deltas, 1 (fast) to 19 (smallest, slow)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 19));
   buildCommand->add_option("-k,--sign-key", secretKeyFile, "Secret key file from keygen: sign the list")
       ->check(kExistingFile);
   buildCommand->callback([&] {

@@ -62,6 +62,9 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->MaxListSize = settings.maxListSize;
   pass->ListPublicKey = settings.listPublicKey;
   pass->ListCacheFolder = settings.listCacheFolder;
+  pass->UseDeltas = settings.useDeltas;
+  pass->MaxDeltaMemory = settings.maxDeltaMemory;
+  if (settings.freeSpace) pass->FreeSpace = settings.freeSpace;
   pass->RetryPause = settings.retryPause;
   frontEnd.RunPass(std::move(pass));
   std::filesystem::current_path(previous);

@@ -70,6 +70,10 @@ struct PassSettings {
   std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize;
   std::int64_t maxListSize = kDefaultMaxListSize;
   std::string listCacheFolder;
+  bool useDeltas = true;
+  std::int64_t maxDeltaMemory = kDefaultMaxDeltaMemory;
+  // Unset: the file system's own free space.
+  std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;
   std::chrono::milliseconds retryPause{1000};
 };
 

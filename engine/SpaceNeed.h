@@ -1,0 +1,29 @@
+#pragma once
+// How much free space a queue of downloads needs in the game folder before
+// it starts, so a pass that cannot finish is refused before it downloads
+// anything.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orv {
+
+// Without a known unpacked size, a packed file is taken to unpack to this
+// many times its size: more than most game data packs to, so the estimate
+// errs on the safe side.
+inline constexpr std::int64_t kUnpackedPerPacked = 4;
+
+struct TQueuedFileSize {
+  std::int64_t packed = 0;                  // what the download may take
+  std::optional<std::int64_t> unpacked;     // the new version's size, when known
+  std::int64_t local = 0;                   // the version it replaces; 0 for none
+};
+
+// The bytes the queue needs: what the folder grows by once every file is
+// in place, plus the inFlight largest files whose download and unpacked
+// copy stand beside the old version at once, plus a copy of every replaced
+// file when backups are made.
+std::int64_t SpaceNeeded(const std::vector<TQueuedFileSize>& files, std::size_t inFlight, bool backups);
+
+}  // namespace orv
