@@ -28,10 +28,18 @@ void WriteChoice(TIniFile& ini, const char* key, int item, std::span<const TChoi
 
 }  // namespace
 
-void LoadOptionsChoices(OptionsChoices& choices, const std::string& productTitle, std::int32_t buildBackupSwitch) {
-  choices.backup = ReadBackupSwitch(productTitle, buildBackupSwitch) == 1;
-  Select(choices.speedLimit, SpeedLimitItem(ReadSpeedLimit(productTitle)));
-  ReadGameOptions(TIniFile(OptionsFileName()), choices);
+void LoadOptionsChoices(const std::string& productTitle, std::int32_t buildBackupSwitch,
+                        const std::function<void(const OptionsChoices&)>& show) {
+  OptionsChoices choices;
+  try {
+    choices.backup = ReadBackupSwitch(productTitle, buildBackupSwitch) == 1;
+    Select(choices.speedLimit, SpeedLimitItem(ReadSpeedLimit(productTitle)));
+    ReadGameOptions(TIniFile(OptionsFileName()), choices);
+  } catch (...) {
+    show(choices);
+    throw;
+  }
+  show(choices);
 }
 
 void ReadGameOptions(const TIniFile& ini, OptionsChoices& choices) {

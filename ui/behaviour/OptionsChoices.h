@@ -3,6 +3,7 @@
 // written to the game's options file and the player's updater settings.
 // Boxes are item indexes, -1 for none; the front end shows and edits them.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace orv {
@@ -23,10 +24,12 @@ struct OptionsChoices {
 };
 
 // The dialog's creation: the backup choice and speed limit the passes
-// receive, then the options file of the current directory. A value outside
-// a box's list leaves the box as it was. A bad boolean text stops the
-// reading at its key with an error, the boxes before it filled.
-void LoadOptionsChoices(OptionsChoices& choices, const std::string& productTitle, std::int32_t buildBackupSwitch);
+// receive, then the options file of the current directory, handed to show.
+// A value outside a box's list leaves the box as it was. A bad boolean text
+// stops the reading at its key: show still gets the boxes before it
+// filled, then the error is raised.
+void LoadOptionsChoices(const std::string& productTitle, std::int32_t buildBackupSwitch,
+                        const std::function<void(const OptionsChoices&)>& show);
 
 // The options file's keys alone, as LoadOptionsChoices reads them.
 void ReadGameOptions(const TIniFile& ini, OptionsChoices& choices);

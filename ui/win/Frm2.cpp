@@ -105,17 +105,9 @@ HWND TForm1::CreateCheckBox(const RECT& place, const char* text) {
 }
 
 // The backup box shows the switch the passes receive, whatever becomes of
-// the options file; a bad boolean text stops the reading at its key, with
-// the boxes before it filled.
+// the options file.
 void TForm1::FormCreate() {
-  OptionsChoices choices;
-  try {
-    LoadOptionsChoices(choices, productTitle_, buildBackupSwitch_);
-  } catch (...) {
-    Show(choices);
-    throw;
-  }
-  Show(choices);
+  LoadOptionsChoices(productTitle_, buildBackupSwitch_, [this](const OptionsChoices& choices) { Show(choices); });
 }
 
 void TForm1::Show(const OptionsChoices& choices) {
