@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Cross-builds update-client.exe and patch-tree.exe for 64-bit Windows into
+# Cross-builds update-client.exe, patch-tree.exe and the launcher OrvUpdater.exe for 64-bit Windows into
 # one build folder: scripts/build-windows.sh DIR [cmake options...]
 # (the operator's settings as for the Linux build, e.g. -DORV_PRODUCT_TITLE=...).
 set -euo pipefail
@@ -9,5 +9,5 @@ source "$root/scripts/windows-env.sh"
 dir=$1; shift
 bash "$root/scripts/windows-deps.sh" >/dev/null
 cmake -S "$root" -B "$dir" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \
-  -DORV_BUILD_UI=OFF -DORV_BUILD_BENCH=OFF "$@" >/dev/null
+  -DORV_BUILD_UI=ON -DORV_BUILD_BENCH=OFF "$@" >/dev/null
 ninja -C "$dir"

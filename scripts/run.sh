@@ -6,16 +6,25 @@
 #   bash scripts/run.sh               # as above
 #   bash scripts/run.sh --screenshot  # the window under a virtual X server, saved as docs/launcher.png
 #   bash scripts/run.sh --windows     # patch-tree.exe and update-client.exe built for Windows, under Wine
+#   bash scripts/run.sh --windows-screenshot  # the Windows launcher window under Wine, saved as docs/launcher-windows.png
 set -euo pipefail
 mode=${1:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+windows=
+case $mode in --windows | --windows-screenshot) windows=1 ;; esac
+# An 800x600 screen for the Windows window: the centred 800x599 window fills
+# it from the top left. Wine takes the display when its server starts, so the
+# whole demo runs on it.
+if [ "$mode" = --windows-screenshot ] && [ -z "${ORV_DEMO_XVFB:-}" ]; then
+  ORV_DEMO_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" "$@"
+fi
 # The demo's list signing key is built in; operators make their own with patch-tree keygen.
 demo_key=$root/tools/demo/list-signing.key
 demo=$root/demo
 port=8642
 rm -rf "$demo"; mkdir -p "$demo"/{release/system,release/textures,server/upd/news,game,config,nginx}
-if [ "$mode" = --windows ]; then
+if [ -n "$windows" ]; then
   bash scripts/install-deps.sh --windows
   source scripts/windows-env.sh
   scripts/build-windows.sh build-win-run -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=OFF \
@@ -47,7 +56,7 @@ printf 'Thanks for playing.\n' > "$demo/release/readme.txt"
 # of its own (the window would change the system's; under Wine it is the
 # demo Windows' own).
 hosts_args=()
-if [ "$mode" = --windows ] || { [ "$mode" != --screenshot ] && [ -z "${DISPLAY:-}" ]; }; then
+if [ "$mode" = --windows ] || { [ -z "$windows" ] && [ "$mode" != --screenshot ] && [ -z "${DISPLAY:-}" ]; }; then
   hosts_args=(--host 127.0.0.1 login.orvkestrin.test)
   printf '127.0.0.1\tlocalhost\n10.0.0.9 login.orvkestrin.test\n' > "$hosts"
 fi
@@ -60,9 +69,9 @@ sed -e "s|@PREFIX@|$demo/nginx|g" -e "s|@ROOT@|$demo/server|g" -e "s|@PORT@|$por
   scripts/demo/nginx.conf.in > "$demo/nginx/nginx.conf"
 nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 stop_nginx() { kill "$(cat "$demo/nginx/nginx.pid")" 2>/dev/null || true; }
-if [ "$mode" = --windows ]; then trap 'stop_nginx; stop_wine' EXIT; else trap stop_nginx EXIT; fi
+if [ -n "$windows" ]; then trap 'stop_nginx; stop_wine' EXIT; else trap stop_nginx EXIT; fi
 
-if [ "$mode" != --windows ]; then
+if [ -z "$windows" ]; then
   export XDG_CONFIG_HOME=$demo/config XDG_CACHE_HOME=$demo/cache  # keeps the demo's stored revision and cache apart from yours
   export XDG_STATE_HOME=$demo/state     # and the window's failure log
 fi
@@ -78,7 +87,13 @@ if [ "$mode" = --screenshot ]; then
     import -window root -crop 800x599+0+0 "$3"
     kill "$launcher"' _ "$demo/game" "$launcher" "$root/docs/launcher.png"
   echo "== screenshot: docs/launcher.png"
-elif [ "$mode" != --windows ] && [ -n "${DISPLAY:-}" ]; then
+elif [ "$mode" = --windows-screenshot ]; then
+  (cd "$demo/game" && exec wine "$root/build-win-run/ui/win/OrvUpdater.exe") & launcher=$!
+  sleep 12
+  import -window root -crop 800x599+0+0 "$root/docs/launcher-windows.png"
+  kill "$launcher"
+  echo "== screenshot: docs/launcher-windows.png"
+elif [ -z "$windows" ] && [ -n "${DISPLAY:-}" ]; then
   echo "== the launcher window: it updates the demo game folder a second after it opens; close it to go on"
   (cd "$demo/game" && "$launcher")
 else
@@ -95,7 +110,7 @@ fi
 echo "== game folder now holds:"
 (cd "$demo/game" && find . -type f | sort | xargs md5sum)
 echo "== stored revision:"
-if [ "$mode" = --windows ]; then
+if [ -n "$windows" ]; then
   wine reg query 'HKEY_CURRENT_USER\Software\OrvKestrin Dawnfall' /s 2>/dev/null | tr -d '\r' | grep . || echo "(none)"
 else
   cat "$XDG_CONFIG_HOME/OrvKestrin Dawnfall.conf" 2>/dev/null || echo "(none)"

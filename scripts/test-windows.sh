@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows leg: cross-builds the updater, the tool and the tests for
+# The Windows leg: cross-builds the updater, the tool, the launcher window and the tests for
 # 64-bit Windows into build-win and runs the tests under Wine. Called by
 # scripts/test.sh; alone: bash scripts/test-windows.sh [ctest options...]
 set -euo pipefail
@@ -16,6 +16,11 @@ port=$((20000 + $(printf '%s' "$dir" | cksum | cut -d' ' -f1) % 20000))
 # and links faster.
 scripts/build-windows.sh "$dir" -DCMAKE_BUILD_TYPE=Release -DORV_BUILD_TESTS=ON \
   -DORV_PATCH_URL="http://127.0.0.1:$port/upd/patch/"
+# The launcher window's tests draw: the whole run shares one virtual X
+# server, which the Wine server started next takes for its windows.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 use_wine_in "$dir"
 start_wine
 trap stop_wine EXIT

@@ -6,9 +6,8 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
-#include "support/IniFile.h"
 #include "ui/ErrorBox.h"
-#include "ui/RevisionSettings.h"
+#include "ui/behaviour/GameOptions.h"
 
 namespace orv {
 
@@ -45,14 +44,6 @@ void SetBackground(QWidget& widget, const QColor& colour) {
   widget.setAutoFillBackground(true);
 }
 
-constexpr std::int64_t kMegabyte = 1024 * 1024;
-
-// The box's item of a stored limit; none for a limit the box does not list.
-int SpeedLimitItem(std::int64_t bytesPerSecond) {
-  if (bytesPerSecond % kMegabyte != 0 || bytesPerSecond / kMegabyte > 1000) return -1;
-  return ChoiceItem(kSpeedLimits, static_cast<int>(bytesPerSecond / kMegabyte));
-}
-
 // The margin of the skin around the dialog's panel.
 constexpr int kPanelMargin = 8;
 
@@ -73,11 +64,6 @@ void Widen(QWidget& widget, Qt::Alignment anchor) {
   if (place.right() > panel.right()) place.moveRight(panel.right());
   if (place.left() < panel.left()) place.moveLeft(panel.left());
   widget.setGeometry(place);
-}
-
-// A value outside the box's list leaves the box as it was.
-void Select(QComboBox& box, int item) {
-  if (item >= 0) box.setCurrentIndex(item);
 }
 
 }  // namespace
@@ -181,63 +167,38 @@ void TForm1::SetTabOrder() {
 }
 
 // The backup box shows the switch the passes receive, whatever becomes of
-// the options file.
+// the options file; a bad boolean text stops the reading at its key, with
+// the boxes before it filled.
 void TForm1::FormCreate() {
-  CheckBox3->setChecked(ReadBackupSwitch(productTitle_, buildBackupSwitch_) == 1);
-  ComboBox5->setCurrentIndex(SpeedLimitItem(ReadSpeedLimit(productTitle_)));
-  LoadOptions(TIniFile(OptionsFileName()));
-}
-
-// A bad boolean text stops the reading at its key, with the boxes before it
-// filled.
-void TForm1::LoadOptions(const TIniFile& ini) {
-  Select(*ComboBox1, ResolutionItem(ini.ReadInteger("Video", "GamePlayViewportX", 0),
-                                    ini.ReadInteger("Video", "GamePlayViewportY", 0)));
-  Select(*ComboBox2, ChoiceItem(kColorQualities, ini.ReadInteger("Video", "ColorBits", 0)));
-  Select(*ComboBox3, ChoiceItem(kRefreshRates, ini.ReadInteger("Video", "RefreshRate", 0)));
-  CheckBox1->setChecked(ini.ReadBool("Video", "IsKeepMinFrameRate", true));
-  CheckBox2->setChecked(ini.ReadBool("Video", "StartupFullScreen", false));
-  Select(*ComboBox4, LootItem(ini.ReadInteger("Game", "PartyLooting", 0)));
-}
-
-// A box without a selection writes nothing: the file keeps the game's value.
-void TForm1::SaveOptions(TIniFile& ini) const {
-  if (const int item = ComboBox1->currentIndex(); item >= 0) {
-    ini.WriteInteger("Video", "GamePlayViewportX", kResolutions[item].width);
-    ini.WriteInteger("Video", "GamePlayViewportY", kResolutions[item].height);
+  OptionsChoices choices;
+  try {
+    LoadOptionsChoices(choices, productTitle_, buildBackupSwitch_);
+  } catch (...) {
+    Show(choices);
+    throw;
   }
-  WriteChoice(ini, "ColorBits", *ComboBox2, kColorQualities);
-  WriteChoice(ini, "RefreshRate", *ComboBox3, kRefreshRates);
-  ini.WriteBool("Video", "IsKeepMinFrameRate", CheckBox1->isChecked());
-  ini.WriteBool("Video", "StartupFullScreen", CheckBox2->isChecked());
-  if (const int item = ComboBox4->currentIndex(); item >= 0) ini.WriteInteger("Game", "PartyLooting", item);
+  Show(choices);
 }
 
-void TForm1::WriteChoice(TIniFile& ini, const char* key, const QComboBox& box,
-                         std::span<const TChoice> choices) const {
-  if (const int item = box.currentIndex(); item >= 0)
-    ini.WriteInteger("Video", key, choices[static_cast<std::size_t>(item)].value);
+void TForm1::Show(const OptionsChoices& choices) {
+  ComboBox1->setCurrentIndex(choices.resolution);
+  ComboBox2->setCurrentIndex(choices.colorQuality);
+  ComboBox3->setCurrentIndex(choices.refreshRate);
+  CheckBox1->setChecked(choices.lowDetail);
+  CheckBox2->setChecked(choices.fullScreen);
+  ComboBox4->setCurrentIndex(choices.loot);
+  CheckBox3->setChecked(choices.backup);
+  ComboBox5->setCurrentIndex(choices.speedLimit);
 }
 
-// Apply never creates the options file: that is the game's to make. The
-// backup choice is stored only when the player changed it, so that an
-// untouched box follows the value a later build brings.
+OptionsChoices TForm1::Choices() const {
+  return {ComboBox1->currentIndex(), ComboBox2->currentIndex(), ComboBox3->currentIndex(), CheckBox1->isChecked(),
+          CheckBox2->isChecked(),    ComboBox4->currentIndex(), CheckBox3->isChecked(),    ComboBox5->currentIndex()};
+}
+
 void TForm1::SpeedButton1Click() {
-  TIniFile ini(OptionsFileName());
-  if (ini.Exists()) SaveOptions(ini);
-  SaveUpdaterSettings();
+  ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
   hide();
-}
-
-void TForm1::SaveUpdaterSettings() const {
-  const std::int32_t backupSwitch = CheckBox3->isChecked() ? 1 : 0;
-  if (backupSwitch != ReadBackupSwitch(productTitle_, buildBackupSwitch_))
-    WriteBackupSwitch(productTitle_, backupSwitch);
-  // A limit stored by other means than this box stays while none is chosen.
-  if (const int item = ComboBox5->currentIndex(); item >= 0) {
-    const std::int64_t limit = std::int64_t{kSpeedLimits[static_cast<std::size_t>(item)].value} * kMegabyte;
-    if (limit != ReadSpeedLimit(productTitle_)) WriteSpeedLimit(productTitle_, limit);
-  }
 }
 
 // Centred over the main window the first time; later where the player left

@@ -4,19 +4,16 @@
 // and the player's backup choice and download speed limit. While it is shown the main window takes no
 // input.
 #include <cstdint>
-#include <span>
 #include <string>
 
-#include "ui/GameOptions.h"
-#include "ui/LauncherSettings.h"
+#include "ui/behaviour/OptionsChoices.h"
+#include "ui/behaviour/LauncherSettings.h"
 #include "ui/SkinForm.h"
 
 class QCheckBox;
 class QComboBox;
 
 namespace orv {
-
-class TIniFile;
 
 class TForm1 : public TSkinForm {
  public:
@@ -46,10 +43,8 @@ class TForm1 : public TSkinForm {
   void SetTabOrder();
 
   void FormCreate();
-  void LoadOptions(const TIniFile& ini);
-  void SaveOptions(TIniFile& ini) const;
-  void SaveUpdaterSettings() const;
-  void WriteChoice(TIniFile& ini, const char* key, const QComboBox& box, std::span<const TChoice> choices) const;
+  void Show(const OptionsChoices& choices);
+  OptionsChoices Choices() const;
 
   QWidget& mainWindow_;
   const std::string productTitle_;

@@ -37,8 +37,8 @@ void TImgBtn::leaveEvent(QEvent*) { PointerLeaves({QEvent::Leave, {}, {}}); }
 // so the pointer's crossings are taken from the moves meanwhile.
 void TImgBtn::mouseMoveEvent(QMouseEvent* event) {
   const bool inside = rect().contains(event->position().toPoint());
-  if (inside && !mouseInside_) PointerEnters(Message(*event));
-  if (!inside && mouseInside_) PointerLeaves(Message(*event));
+  if (inside && !pictures_.MouseInside()) PointerEnters(Message(*event));
+  if (!inside && pictures_.MouseInside()) PointerLeaves(Message(*event));
 }
 
 void TImgBtn::mousePressEvent(QMouseEvent* event) {
@@ -53,45 +53,27 @@ void TImgBtn::mouseReleaseEvent(QMouseEvent* event) {
 // release still lets go of the button.
 void TImgBtn::mouseDoubleClickEvent(QMouseEvent*) {}
 
-void TImgBtn::PointerEnters(const TWMMouse& Msg) {
-  if (!Supported) return;
-  mouseInside_ = true;
-  Show(buttonDown_ ? PicDown_ : PicUp_);
-  Raise(OnMouseEnter, Msg);
-}
+void TImgBtn::PointerEnters(const TWMMouse& Msg) { React(pictures_.PointerEnters(), OnMouseEnter, Msg); }
 
-void TImgBtn::PointerLeaves(const TWMMouse& Msg) {
-  if (!Supported) return;
-  mouseInside_ = false;
-  Show(Pic_);
-  Raise(OnMouseLeave, Msg);
-}
+void TImgBtn::PointerLeaves(const TWMMouse& Msg) { React(pictures_.PointerLeaves(), OnMouseLeave, Msg); }
 
-void TImgBtn::LeftPressed(const TWMMouse& Msg) {
-  clickArmed_ = true;
-  if (!Supported) return;
-  buttonDown_ = true;
-  if (mouseInside_) Show(PicDown_);
-  Raise(OnMouseDown, Msg);
-}
+void TImgBtn::LeftPressed(const TWMMouse& Msg) { React(pictures_.LeftPressed(), OnMouseDown, Msg); }
 
 void TImgBtn::LeftReleased(const TWMMouse& Msg, bool inside) {
-  const bool clicks = clickArmed_ && inside;
-  clickArmed_ = false;
-  if (clicks && OnClick) OnClick();
-  if (!Supported) return;
-  buttonDown_ = false;
-  if (mouseInside_) Show(PicUp_);
-  Raise(OnMouseUp, Msg);
+  React(pictures_.LeftReleased(inside), OnMouseUp, Msg);
+}
+
+void TImgBtn::React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg) {
+  if (reaction.click && OnClick) OnClick();
+  if (reaction.show == ButtonPicture::Pic) Show(Pic_);
+  if (reaction.show == ButtonPicture::PicUp) Show(PicUp_);
+  if (reaction.show == ButtonPicture::PicDown) Show(PicDown_);
+  if (reaction.raise && handler) handler(Msg);
 }
 
 void TImgBtn::Show(const QPixmap& picture) {
   Picture_ = picture;
   update();
-}
-
-void TImgBtn::Raise(const TOnMouseEvent& handler, const TWMMouse& Msg) {
-  if (handler) handler(Msg);
 }
 
 }  // namespace orv

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+#include "ui/behaviour/ButtonPictures.h"
+
 namespace orv {
 
 // The mouse message that raised an event: its kind, the buttons held and the
@@ -38,7 +40,7 @@ class TImgBtn : public QWidget {
   const QPixmap& Picture() const { return Picture_; }
 
   // Off: the pictures never change and the four mouse events stay silent.
-  bool Supported = true;
+  bool& Supported = pictures_.Supported;
   TOnMouseEvent OnMouseDown;
   TOnMouseEvent OnMouseEnter;
   TOnMouseEvent OnMouseLeave;
@@ -60,14 +62,10 @@ class TImgBtn : public QWidget {
   void PointerLeaves(const TWMMouse& Msg);
   void LeftPressed(const TWMMouse& Msg);
   void LeftReleased(const TWMMouse& Msg, bool inside);
+  void React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg);
   void Show(const QPixmap& picture);
-  static void Raise(const TOnMouseEvent& handler, const TWMMouse& Msg);
 
-  bool mouseInside_ = false;
-  bool buttonDown_ = false;
-  // Set by a press (not by the second press of a double click) and spent by
-  // the release: only such a release can click.
-  bool clickArmed_ = false;
+  ButtonPictures pictures_;
   QPixmap Pic_;
   QPixmap PicDown_;
   QPixmap PicUp_;

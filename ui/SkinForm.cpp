@@ -3,10 +3,12 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPalette>
 
+#include <cstdint>
 #include <vector>
 
 #include "support/Exception.h"
 #include "ui/LauncherResources.h"
+#include "ui/behaviour/SkinShape.h"
 
 namespace orv {
 
@@ -23,22 +25,13 @@ QImage LoadSkin(const QString& skinFile) {
 
 QRegion SkinRegion(const QImage& skin) {
   if (skin.isNull()) return {};
-  const QRgb key = skin.pixel(0, 0);
-  // One rectangle per run of kept pixels in a row: rows are bands of height
-  // one, their runs sorted from the left, as setRects wants them.
+  const QImage pixels = skin.convertToFormat(QImage::Format_RGB32);
+  const auto* first = reinterpret_cast<const std::uint32_t*>(pixels.constBits());
+  // Rows are bands of height one, their runs sorted from the left, as setRects wants them.
   std::vector<QRect> runs;
-  for (int y = 0; y < skin.height(); ++y) {
-    const QRgb* row = reinterpret_cast<const QRgb*>(skin.constScanLine(y));
-    for (int x = 0; x < skin.width();) {
-      if (row[x] == key) {
-        ++x;
-        continue;
-      }
-      const int start = x;
-      while (x < skin.width() && row[x] != key) ++x;
-      runs.emplace_back(start, y, x - start, 1);
-    }
-  }
+  for (const SkinRun& run : SkinRuns({first, static_cast<std::size_t>(pixels.width()) * pixels.height()},
+                                     pixels.width(), pixels.height()))
+    runs.emplace_back(run.left, run.y, run.right - run.left, 1);
   QRegion region;
   region.setRects(runs.data(), static_cast<int>(runs.size()));
   return region;

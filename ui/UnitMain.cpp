@@ -6,25 +6,15 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 
-#include <memory>
-#include <thread>
 #include <utility>
 
-#include "BuildSettings.h"
-#include "engine/GetFilesThr.h"
-#include "support/Misc.h"
-#include "support/platform/SelfReplace.h"
-#include "support/platform/UserFolders.h"
 #include "ui/BarGauge.h"
 #include "ui/DesktopShortcut.h"
 #include "ui/ErrorBox.h"
 #include "ui/FailureDetailsBox.h"
-#include "ui/GameStarter.h"
 #include "ui/GuiThreadCall.h"
 #include "ui/ImgBtn.h"
 #include "ui/NewsView.h"
-#include "ui/RevisionSettings.h"
-#include "ui/behaviour/FailureLogFile.h"
 
 namespace orv {
 
@@ -52,7 +42,7 @@ void CentreOnScreen(QWidget& window) {
 }  // namespace
 
 TFMain::TFMain(TLauncherSettings settings)
-    : TSkinForm(":/skins/main.png"), settings_(std::move(settings)), failureLog_(settings_.ProductTitle) {
+    : TSkinForm(":/skins/main.png"), session_(std::move(settings)) {
   setObjectName("FMain");
   // Later rows of the layout lie above earlier ones.
   CreateGauges();
@@ -136,7 +126,7 @@ void TFMain::CreateNewsArea() {
   Panel1->setGeometry(12, 42, 774, 439);
   Panel1->hide();
   // Two pixels larger than the panel on every side: the view's own edge is cut off.
-  WebBrowser1 = new TNewsView(settings_.NewsUrl, Panel1);
+  WebBrowser1 = new TNewsView(session_.Settings().NewsUrl, Panel1);
   WebBrowser1->setObjectName("WebBrowser1");
   WebBrowser1->setGeometry(-2, -2, 778, 443);
   WebBrowser1->setFocusPolicy(Qt::ClickFocus);
@@ -147,10 +137,9 @@ void TFMain::CreateNewsArea() {
 }
 
 void TFMain::FormCreate() {
-  QGuiApplication::setApplicationDisplayName(QString::fromStdString(settings_.ProductTitle));
-  gameFolder_ = std::filesystem::current_path();
-  lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_);
-  CreateDesktopShortcut(settings_.ShortcutName, "Play Orvane");
+  QGuiApplication::setApplicationDisplayName(QString::fromStdString(session_.Settings().ProductTitle));
+  session_.FormCreate();
+  CreateDesktopShortcut(session_.Settings().ShortcutName, "Play Orvane");
 }
 
 void TFMain::Timer1Timer() {
@@ -160,7 +149,7 @@ void TFMain::Timer1Timer() {
 }
 
 void TFMain::ImgBtn1Click() {
-  StartGame(settings_.GameExecutable);
+  session_.StartGame();
   close();
 }
 
@@ -191,66 +180,45 @@ void TFMain::ShowNewsArea(NewsArea area) {
 }
 
 void TFMain::ShowDetailsLink() {
-  detailsLink_->setVisible(failureDetails_.Offered());
+  detailsLink_->setVisible(session_.Failure().Offered());
   // Just after the status text, which is centred on the status line.
   const int textEnd = Label3->x() + (Label3->width() + Label3->fontMetrics().horizontalAdvance(Label3->text())) / 2;
   detailsLink_->move(textEnd + 6, Label3->y());
 }
 
-void TFMain::ShowFailureDetails() {
-  const FailureContext context{settings_.ProductTitle, settings::UpdaterVersion, JoinText(settings_.PatchUrls, ", "),
-                               failureLog_.Path().toStdString()};
-  detailsBox_->ShowDetails(failureDetails_, context);
-}
+void TFMain::ShowFailureDetails() { detailsBox_->ShowDetails(session_.Failure(), session_.Context()); }
 
-void TFMain::ReportFailure(const std::string& cause) {
-  const std::string time = FailureTimeNow();
-  failureLog_.Append(time, cause);
-  failureDetails_.Failed(cause, time);
-}
+void TFMain::ReportFailure(const std::string& cause) { session_.ReportFailure(cause); }
 
 void TFMain::StartPass(bool fullCheck) {
-  if (passRunning_) return;
+  if (session_.PassRunning()) return;
   Label3->clear();
   Label4->clear();
   download_ = TTransferProgress();
-  failureDetails_.PassStarted();
-  ShowDetailsLink();
-  cancelPass_ = false;
-  HttpClient::Options http;
-  http.cancelled = &cancelPass_;
-  http.maxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
-  auto pass = std::make_unique<GFilesThread>(*this, http);
-  pass->PatchUrls = settings_.PatchUrls;
-  pass->FullCheck = fullCheck;
-  pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
-  pass->LastRevision = lastRevision_;
-  pass->ListPublicKey = settings_.ListPublicKey;
-  pass->ListCacheFolder = (platform::UserCacheFolder() / settings_.ProductTitle).string();
   // The pass's last touch of this window: a call queued after it has freed itself.
-  auto finished = [this] { QMetaObject::invokeMethod(this, [this] { PassEnded(); }, Qt::QueuedConnection); };
-  GFilesThread::Start(std::move(pass), finished).detach();
-  passRunning_ = true;
+  session_.StartPass(*this, fullCheck, [this] {
+    QMetaObject::invokeMethod(this, [this] { PassEnded(); }, Qt::QueuedConnection);
+  });
+  ShowDetailsLink();
 }
 
 void TFMain::PassEnded() {
-  passRunning_ = false;
   ShowDetailsLink();
-  if (restart_.empty() || cancelPass_) return;
-  RunShowingErrors(this, [this] { platform::RestartInPlace(restart_.front(), restart_); });
-  restart_.clear();
+  RunShowingErrors(this, [this] { session_.PassEnded(); });
 }
 
-void TFMain::RestartUpdater(const std::string&, const std::vector<std::string>& arguments) { restart_ = arguments; }
+void TFMain::RestartUpdater(const std::string&, const std::vector<std::string>& arguments) {
+  session_.RestartUpdater(arguments);
+}
 
 void TFMain::closeEvent(QCloseEvent* event) {
-  if (passRunning_) {
-    cancelPass_ = true;
+  if (session_.PassRunning()) {
+    session_.CancelPass();
     // The pass's window calls go on being served while it winds down.
     QEventLoop waiting;
     QTimer poll;
     connect(&poll, &QTimer::timeout, &waiting, [this, &waiting] {
-      if (!passRunning_) waiting.quit();
+      if (!session_.PassRunning()) waiting.quit();
     });
     poll.start(10);
     waiting.exec();
@@ -259,10 +227,7 @@ void TFMain::closeEvent(QCloseEvent* event) {
   TSkinForm::closeEvent(event);
 }
 
-void TFMain::UpdateRevision(std::int32_t Revision) {
-  lastRevision_ = Revision;
-  WriteRevision(settings_.ProductTitle, gameFolder_, Revision);
-}
+void TFMain::UpdateRevision(std::int32_t Revision) { session_.UpdateRevision(Revision); }
 
 void TFMain::Synchronize(const std::function<void()>& call) {
   CallOnObjectThread(*this, call);

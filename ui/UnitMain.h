@@ -6,19 +6,15 @@
 // update pass; it is the front end of every pass it starts.
 #include <QtCore/QTimer>
 
-#include <atomic>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/PassFrontEnd.h"
 #include "support/TransferProgress.h"
-#include "ui/FailureLog.h"
-#include "ui/LauncherSettings.h"
+#include "ui/behaviour/LauncherSession.h"
 #include "ui/SkinForm.h"
-#include "ui/behaviour/FailureDetails.h"
 #include "ui/behaviour/NewsAvailability.h"
 
 class QLabel;
@@ -45,7 +41,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   // Disables this window and shows the options dialog without waiting.
   void ImgBtn5Click();
 
-  bool PassRunning() const { return passRunning_; }
+  bool PassRunning() const { return session_.PassRunning(); }
 
   // Window calls of a pass, run on this window's thread.
   void Synchronize(const std::function<void()>& call) override;
@@ -92,17 +88,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void PassEnded();
   void ShowDownload();
 
-  const TLauncherSettings settings_;
-  TFailureLog failureLog_;
-  FailureDetails failureDetails_;  // of the last pass
-  // The folder this window updates, its current directory, whose revision it keeps.
-  std::filesystem::path gameFolder_;
-  std::int32_t lastRevision_ = 0;
-  // Two passes would write the same files: a pass starts only after the
-  // last one has ended, whatever the buttons show.
-  bool passRunning_ = false;
-  std::atomic<bool> cancelPass_{false};
-  std::vector<std::string> restart_;  // the new version to run, argv[0] first; empty for none
+  LauncherSession session_;
   std::exception_ptr postedError_;  // of a posted pass call; raised by the next Synchronize
   QWidget* optionsDialog_ = nullptr;
 

@@ -13,10 +13,16 @@ class SettingsStore {
  public:
   explicit SettingsStore(const std::string& productTitle);
 
+  // Raises EInOutError for a value that is neither text nor a number (a
+  // registry value of another type; on Linux a value QSettings marks as
+  // another type with "@").
   std::optional<std::string> Read(const std::string& group, const std::string& key) const;
   // Replaces or adds the one value and keeps every other line as it was.
   // Raises EInOutError when the store cannot be written.
   void Write(const std::string& group, const std::string& key, const std::string& value);
+  // Removes the one value when it is there. Raises EInOutError when the
+  // store cannot be written.
+  void Remove(const std::string& group, const std::string& key);
 
   const std::filesystem::path& Location() const { return path_; }
 

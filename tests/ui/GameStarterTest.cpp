@@ -7,7 +7,7 @@
 
 #include "UiTestSupport.h"
 #include "support/Exception.h"
-#include "ui/GameStarter.h"
+#include "ui/behaviour/GameStarter.h"
 
 namespace orv::test {
 namespace {

@@ -33,7 +33,7 @@
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
 #include "support/RevisionStore.h"
-#include "ui/FailureLog.h"
+#include "ui/behaviour/LauncherSession.h"
 #include "ui/Frm2.h"
 #include "ui/ImgBtn.h"
 #include "ui/SystemBrowser.h"
@@ -92,7 +92,7 @@ class LauncherWindowTest : public ::testing::Test {
   std::string Status() { return Child<QLabel>("Label3")->text().toStdString(); }
   void Click(const char* button) { QTest::mouseClick(Child<TImgBtn>(button), Qt::LeftButton, {}, QPoint(10, 10)); }
   bool ButtonsShown() { return Child<TImgBtn>("ImgBtn1")->isVisible() && Child<TImgBtn>("ImgBtn2")->isVisible(); }
-  static fs::path LogFile() { return TFailureLog(settings::ProductTitle).Path().toStdString(); }
+  static fs::path LogFile() { return FailureLogPath(settings::ProductTitle); }
   QWebEngineView* News() { return Child<QWebEngineView>("WebBrowser1"); }
   bool NewsShown() { return Child<QWidget>("Panel1")->isVisible() && !Child<QWidget>("NewsUnavailable")->isVisible(); }
   bool NoticeShown() {

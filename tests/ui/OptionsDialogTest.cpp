@@ -15,7 +15,7 @@
 #include "BuildSettings.h"
 #include "UiTestSupport.h"
 #include "ui/Frm2.h"
-#include "ui/RevisionSettings.h"
+#include "ui/behaviour/RevisionSettings.h"
 
 namespace orv::test {
 namespace {

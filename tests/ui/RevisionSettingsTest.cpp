@@ -10,7 +10,7 @@
 #include "UiTestSupport.h"
 #include "support/Exception.h"
 #include "support/RevisionStore.h"
-#include "ui/RevisionSettings.h"
+#include "ui/behaviour/RevisionSettings.h"
 
 namespace orv::test {
 namespace {

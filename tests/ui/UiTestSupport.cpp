@@ -16,13 +16,6 @@ namespace orv::test {
 
 namespace fs = std::filesystem;
 
-CurrentFolder::CurrentFolder(const fs::path& folder) : previous_(fs::current_path()) { fs::current_path(folder); }
-
-CurrentFolder::~CurrentFolder() {
-  std::error_code ignored;
-  fs::current_path(previous_, ignored);
-}
-
 ErrorBoxCapture::ErrorBoxCapture() {
   SetErrorBoxReceiver([this](const QString& message) { messages.push_back(message); });
 }

@@ -6,21 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "fixtures/CurrentFolder.h"
 #include "fixtures/TempDir.h"
 
 namespace orv::test {
-
-// Makes a folder the current directory and goes back when it goes away.
-class CurrentFolder {
- public:
-  explicit CurrentFolder(const std::filesystem::path& folder);
-  ~CurrentFolder();
-  CurrentFolder(const CurrentFolder&) = delete;
-  CurrentFolder& operator=(const CurrentFolder&) = delete;
-
- private:
-  std::filesystem::path previous_;
-};
 
 // Collects what would go into the standard error box while it lives.
 class ErrorBoxCapture {

@@ -70,7 +70,14 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
   const std::vector<std::string> lines = ReadLines(path_);
   const KeyPosition at = Find(lines, group, key);
   if (at.keyLine == std::string::npos) return std::nullopt;
-  return lines[at.keyLine].substr(key.size() + 1);
+  const std::string value = lines[at.keyLine].substr(key.size() + 1);
+  // QSettings writes a text that starts with "@" with one more "@", and
+  // values of its other types (byte arrays, lists...) after a single "@".
+  if (value.starts_with("@@")) return value.substr(1);
+  if (value.starts_with("@"))
+    throw EInOutError("The value \"" + key + "\" under \"" + group + "\" in " + path_.string() +
+                      " is neither text nor a number; delete it and the updater writes it anew");
+  return value;
 }
 
 void SettingsStore::Write(const std::string& group, const std::string& key, const std::string& value) {
@@ -86,6 +93,14 @@ void SettingsStore::Write(const std::string& group, const std::string& key, cons
     lines.push_back("[" + group + "]");
     lines.push_back(entry);
   }
+  WriteWhole(path_, lines);
+}
+
+void SettingsStore::Remove(const std::string& group, const std::string& key) {
+  std::vector<std::string> lines = ReadLines(path_);
+  const KeyPosition at = Find(lines, group, key);
+  if (at.keyLine == std::string::npos) return;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at.keyLine));
   WriteWhole(path_, lines);
 }
 

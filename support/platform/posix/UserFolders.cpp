@@ -18,5 +18,6 @@ fs::path BaseFolder(const char* variable, const char* belowHome) {
 
 fs::path UserConfigFolder() { return BaseFolder("XDG_CONFIG_HOME", ".config"); }
 fs::path UserCacheFolder() { return BaseFolder("XDG_CACHE_HOME", ".cache"); }
+fs::path UserStateFolder() { return BaseFolder("XDG_STATE_HOME", ".local/state"); }
 
 }  // namespace orv::platform

@@ -105,4 +105,14 @@ void SettingsStore::Write(const std::string& group, const std::string& key, cons
   if (status != ERROR_SUCCESS) Raise("Cannot write the registry value", ProductKey(path_) + L"\\" + platform::Widen(group), key, status);
 }
 
+void SettingsStore::Remove(const std::string& group, const std::string& key) {
+  const std::wstring subkey = ProductKey(path_) + L"\\" + platform::Widen(group);
+  HKEY settings = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey.c_str(), 0, KEY_SET_VALUE, &settings) != ERROR_SUCCESS) return;
+  const LSTATUS status = RegDeleteValueW(settings, platform::Widen(key).c_str());
+  RegCloseKey(settings);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+    Raise("Cannot remove the registry value", subkey, key, status);
+}
+
 }  // namespace orv

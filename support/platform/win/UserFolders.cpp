@@ -28,5 +28,6 @@ fs::path KnownFolder(const KNOWNFOLDERID& id, const char* name) {
 // machine.
 fs::path UserConfigFolder() { return KnownFolder(FOLDERID_RoamingAppData, "application data"); }
 fs::path UserCacheFolder() { return KnownFolder(FOLDERID_LocalAppData, "local application data"); }
+fs::path UserStateFolder() { return UserCacheFolder(); }
 
 }  // namespace orv::platform

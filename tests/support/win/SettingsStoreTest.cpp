@@ -64,6 +64,16 @@ TEST_F(SettingsStoreTest, AValueOfAnotherTypeIsAnErrorThatSaysWhatToDo) {
   EXPECT_EQ(TypeOf(L"Revision"), static_cast<DWORD>(REG_DWORD)) << "rewritten as a number";
 }
 
+TEST_F(SettingsStoreTest, RemoveTakesTheOneValueAndIsQuietWhenThereIsNone) {
+  store.Write("Updater", "Revision", "12");
+  store.Write("Updater", "Backup", "1");
+  store.Remove("Updater", "Revision");
+  EXPECT_EQ(store.Read("Updater", "Revision"), std::nullopt);
+  EXPECT_EQ(store.Read("Updater", "Backup"), "1");
+  store.Remove("Updater", "Revision");
+  store.Remove("No group", "Revision");
+}
+
 TEST_F(SettingsStoreTest, EachGameFolderKeepsItsOwnRevision) {
   RevisionStore live(kTitle, "C:\\Games\\Live");
   RevisionStore test(kTitle, "C:\\Games\\Test");

@@ -1,4 +1,4 @@
-#include "ui/GameOptions.h"
+#include "ui/behaviour/GameOptions.h"
 
 #include <cstdint>
 #include <iterator>

@@ -1,4 +1,4 @@
-#include "ui/LauncherSettings.h"
+#include "ui/behaviour/LauncherSettings.h"
 
 #include <iterator>
 

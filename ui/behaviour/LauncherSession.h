@@ -1,0 +1,77 @@
+#pragma once
+// What the launcher window does, apart from how it draws and takes input:
+// the game folder and its revision, which pass runs and with what, what
+// becomes of a failure and of a new updater version, and what START starts.
+// Every front end's window holds one and calls it on its window thread.
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/PassFrontEnd.h"
+#include "ui/behaviour/FailureDetails.h"
+#include "ui/behaviour/FailureLogFile.h"
+#include "ui/behaviour/LauncherSettings.h"
+
+namespace orv {
+
+// <state folder>/<product title>/update.log: why update passes failed.
+std::filesystem::path FailureLogPath(const std::string& productTitle);
+
+class LauncherSession {
+ public:
+  explicit LauncherSession(TLauncherSettings settings);
+
+  const TLauncherSettings& Settings() const { return settings_; }
+
+  // At the window's creation: the current directory is the game folder, and
+  // its stored revision is the one the first pass starts from. Raises when
+  // the stored revision cannot be read (the passes then start from 0).
+  void FormCreate();
+
+  // Starts a pass that reports to frontEnd, with the revision kept now;
+  // nothing while one runs, as two passes would write the same files.
+  // ended runs on the pass's thread once the pass has freed itself: it must
+  // hand PassEnded to the window's thread.
+  void StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::function<void()> ended);
+  // On the window's thread, after ended. Runs the updater's new version in
+  // this process when the pass installed one (and then does not return);
+  // raises when the system refuses.
+  void PassEnded();
+  bool PassRunning() const { return passRunning_; }
+  // The window is closing: the running pass stops soon, every file old or
+  // new; its window calls must still be served until PassEnded.
+  void CancelPass() { cancelPass_ = true; }
+
+  // Keeps the revision for the next pass, then stores it; raises when it
+  // cannot be stored (the next pass still starts from it).
+  void UpdateRevision(std::int32_t revision);
+  std::int32_t LastRevision() const { return lastRevision_; }
+
+  // A cause of the running pass's failure: logged, and kept for the details.
+  void ReportFailure(const std::string& cause);
+  // The pass installed a new version of the updater, to run once it has ended.
+  void RestartUpdater(const std::vector<std::string>& arguments) { restart_ = arguments; }
+
+  const FailureDetails& Failure() const { return failureDetails_; }
+  // What a request for help needs besides the causes.
+  FailureContext Context() const;
+
+  // START: the game executable, from its own folder. Raises, saying what
+  // the player can do, when it cannot be started.
+  void StartGame() const;
+
+ private:
+  const TLauncherSettings settings_;
+  const FailureLogFile failureLog_;
+  FailureDetails failureDetails_;  // of the last pass
+  std::filesystem::path gameFolder_;
+  std::int32_t lastRevision_ = 0;
+  bool passRunning_ = false;
+  std::atomic<bool> cancelPass_{false};
+  std::vector<std::string> restart_;  // the new version to run, argv[0] first; empty for none
+};
+
+}  // namespace orv

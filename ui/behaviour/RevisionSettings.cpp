@@ -1,0 +1,87 @@
+#include "ui/behaviour/RevisionSettings.h"
+
+#include <charconv>
+#include <optional>
+#include <string_view>
+
+#include "support/Exception.h"
+#include "support/RevisionStore.h"
+#include "support/WholeNumber.h"
+#include "support/platform/SettingsStore.h"
+
+namespace orv {
+
+namespace {
+
+constexpr const char* kGroup = "Updater";
+constexpr const char* kBackup = "Backup";
+constexpr const char* kSpeedLimit = "SpeedLimit";
+
+// A stored text that is no whole number reads as none.
+std::int32_t RevisionOf(const std::optional<std::string>& stored) {
+  if (!stored) return -1;
+  return ParseWholeNumber(*stored).value_or(-1);
+}
+
+// what: the value's name as the player reads it in the error.
+void Store(const std::string& productTitle, const std::string& key, const std::string& value, const char* what) {
+  SettingsStore store(productTitle);
+  try {
+    store.Write(kGroup, key, value);
+  } catch (const EInOutError& error) {
+    const std::u8string location = store.Location().u8string();
+    throw EInOutError(std::string("Cannot store the ") + what + " in " + std::string(location.begin(), location.end()) +
+                      ": " + error.what());
+  }
+}
+
+}  // namespace
+
+std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder) {
+  SettingsStore store(productTitle);
+  const std::string name = RevisionKey(gameFolder);
+  if (const std::optional<std::string> own = store.Read(kGroup, name)) return RevisionOf(own);
+  const std::optional<std::string> shared = store.Read(kGroup, kSharedRevisionKey);
+  if (shared) {
+    // Taken over once; a store that cannot be written offers it again next time.
+    try {
+      store.Write(kGroup, name, *shared);
+      store.Remove(kGroup, kSharedRevisionKey);
+    } catch (const EInOutError&) {
+    }
+  }
+  return RevisionOf(shared);
+}
+
+void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                   std::int32_t revision) {
+  Store(productTitle, RevisionKey(gameFolder), std::to_string(revision), "revision");
+}
+
+// Any other number than 0 is on, and reads as 1: the pass backs up only for 1.
+std::int32_t ReadBackupSwitch(const std::string& productTitle, std::int32_t buildValue) {
+  const std::optional<std::string> stored = SettingsStore(productTitle).Read(kGroup, kBackup);
+  const std::optional<std::int32_t> number = stored ? ParseWholeNumber(*stored) : std::nullopt;
+  return number ? (*number != 0 ? 1 : 0) : buildValue;
+}
+
+void WriteBackupSwitch(const std::string& productTitle, std::int32_t backupSwitch) {
+  Store(productTitle, kBackup, std::to_string(backupSwitch), "backup choice");
+}
+
+std::int64_t ReadSpeedLimit(const std::string& productTitle) {
+  const std::optional<std::string> stored = SettingsStore(productTitle).Read(kGroup, kSpeedLimit);
+  if (!stored) return 0;
+  std::string_view text = *stored;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::int64_t limit = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), limit);
+  return error == std::errc() && end == text.data() + text.size() && limit > 0 ? limit : 0;
+}
+
+void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond) {
+  Store(productTitle, kSpeedLimit, std::to_string(bytesPerSecond), "download speed limit");
+}
+
+}  // namespace orv

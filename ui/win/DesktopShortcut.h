@@ -1,0 +1,13 @@
+#pragma once
+// A shortcut to the running launcher on the player's desktop.
+#include <string>
+
+namespace orv::win {
+
+// Places "<desktop>\<ShortcutName>.lnk" that starts this program from its
+// own folder, replacing one of that name. Does nothing when ShortcutName is
+// empty. Creates no desktop folder and, like any shortcut, reports no
+// failure: a missing shortcut costs the player nothing but a click.
+void CreateDesktopShortcut(const std::string& ShortcutName, const std::string& Description);
+
+}  // namespace orv::win

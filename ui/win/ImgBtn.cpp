@@ -1,0 +1,91 @@
+#include "ui/win/ImgBtn.h"
+
+#include "ui/win/Picture.h"
+
+namespace orv::win {
+
+namespace {
+
+TWMMouse Mouse(UINT message, WPARAM wParam, LPARAM lParam) {
+  return {message, wParam, {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}};
+}
+
+}  // namespace
+
+TButtonPictures::TButtonPictures(const std::wstring& stem)
+    : normal((stem + L"_NORMAL").c_str()), hover((stem + L"_HOVER").c_str()), pressed((stem + L"_PRESSED").c_str()) {}
+
+TImgBtn::TImgBtn(HWND parent, const RECT& place, const TPicture& skin, const TPicture& Pic, const TPicture& PicUp,
+                 const TPicture& PicDown)
+    : TControl(parent, place, skin), Pic_(Pic), PicUp_(PicUp), PicDown_(PicDown) {}
+
+void TImgBtn::Paint(HDC dc, const RECT&) {
+  const TPicture& picture = shown_ == ButtonPicture::PicUp     ? PicUp_
+                            : shown_ == ButtonPicture::PicDown ? PicDown_
+                                                               : Pic_;
+  picture.Draw(dc, 0, 0);
+}
+
+bool TImgBtn::Inside(POINT point) const {
+  RECT area;
+  GetClientRect(Handle(), &area);
+  return PtInRect(&area, point) != FALSE;
+}
+
+// While the button is held the mouse is captured and the system reports no
+// leaving: the crossings are taken from the moves meanwhile.
+void TImgBtn::MouseMoved(const TWMMouse& Msg) {
+  const bool inside = Inside(Msg.Pos);
+  if (inside && !tracking_ && GetCapture() != Handle()) {
+    TRACKMOUSEEVENT track{sizeof track, TME_LEAVE, Handle(), 0};
+    tracking_ = TrackMouseEvent(&track) != FALSE;
+  }
+  if (inside && !pictures_.MouseInside()) React(pictures_.PointerEnters(), OnMouseEnter, {});
+  if (!inside && pictures_.MouseInside()) React(pictures_.PointerLeaves(), OnMouseLeave, {});
+}
+
+LRESULT TImgBtn::Message(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_MOUSEMOVE:
+      MouseMoved(Mouse(message, wParam, lParam));
+      return 0;
+    case WM_MOUSELEAVE:
+      tracking_ = false;
+      if (GetCapture() != Handle() && pictures_.MouseInside())
+        React(pictures_.PointerLeaves(), OnMouseLeave, {});
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetCapture(Handle());
+      React(pictures_.LeftPressed(), OnMouseDown, Mouse(message, wParam, lParam));
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      // No press: only the release is to come.
+      SetCapture(Handle());
+      return 0;
+    case WM_LBUTTONUP: {
+      const TWMMouse Msg = Mouse(message, wParam, lParam);
+      if (GetCapture() == Handle()) ReleaseCapture();
+      React(pictures_.LeftReleased(Inside(Msg.Pos)), OnMouseUp, Msg);
+      return 0;
+    }
+    case BM_CLICK:
+      React(pictures_.LeftPressed(), OnMouseDown, {});
+      React(pictures_.LeftReleased(true), OnMouseUp, {});
+      return 0;
+    default:
+      return TControl::Message(message, wParam, lParam);
+  }
+}
+
+// The click first: its handler may hide the button or close the window, and
+// the pictures still follow the mouse after it.
+void TImgBtn::React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg) {
+  if (reaction.click && OnClick) OnClick();
+  if (reaction.show && *reaction.show != shown_) {
+    shown_ = *reaction.show;
+    Repaint();
+  }
+  if (reaction.raise && handler) handler(Msg);
+}
+
+}  // namespace orv::win

@@ -1,0 +1,61 @@
+#pragma once
+// A button made of three pictures of its own size: Pic normally, PicUp while
+// the pointer is over it, PicDown while the left button is held on it. It
+// takes no keyboard focus; BM_CLICK clicks it as a press and release would.
+#include <functional>
+#include <string>
+
+#include "ui/behaviour/ButtonPictures.h"
+#include "ui/win/Control.h"
+#include "ui/win/Picture.h"
+
+namespace orv::win {
+
+// The mouse message that raised an event (none for entering and leaving).
+struct TWMMouse {
+  UINT Msg = 0;
+  WPARAM Keys = 0;
+  POINT Pos{};
+};
+
+using TOnMouseEvent = std::function<void(const TWMMouse& Msg)>;
+
+// A button's three pictures, the resources <stem>_NORMAL, _HOVER and _PRESSED.
+struct TButtonPictures {
+  explicit TButtonPictures(const std::wstring& stem);
+  TPicture normal;
+  TPicture hover;
+  TPicture pressed;
+};
+
+class TImgBtn : public TControl {
+ public:
+  TImgBtn(HWND parent, const RECT& place, const TPicture& skin, const TPicture& Pic, const TPicture& PicUp,
+          const TPicture& PicDown);
+
+  ButtonPicture Shown() const { return shown_; }
+  bool& Supported = pictures_.Supported;
+  TOnMouseEvent OnMouseDown;
+  TOnMouseEvent OnMouseEnter;
+  TOnMouseEvent OnMouseLeave;
+  TOnMouseEvent OnMouseUp;
+  std::function<void()> OnClick;
+
+ protected:
+  void Paint(HDC dc, const RECT& area) override;
+  LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void MouseMoved(const TWMMouse& Msg);
+  void React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg);
+  bool Inside(POINT point) const;
+
+  ButtonPictures pictures_;
+  const TPicture& Pic_;
+  const TPicture& PicUp_;
+  const TPicture& PicDown_;
+  ButtonPicture shown_ = ButtonPicture::Pic;
+  bool tracking_ = false;  // the system reports the pointer leaving
+};
+
+}  // namespace orv::win
