@@ -317,7 +317,7 @@ TEST_F(LauncherWindowTest, CancelAndTheCloseCrossCloseTheWindow) {
 
 // Closing while a pass downloads stops the pass cleanly before the window
 // goes: old files whole, nothing of the pass left in the game folder but
-// what arrived of big.dat, kept for the next pass to go on with.
+// what arrived of the file it was fetching, for the next pass to go on with.
 TEST_F(LauncherWindowTest, ClosingDuringAPassStopsItCleanlyFirst) {
   std::string big(2 << 20, '\0');
   // Bytes bzip2 cannot shrink, so the packed file is as slow to fetch as the file is large.
@@ -332,10 +332,11 @@ TEST_F(LauncherWindowTest, ClosingDuringAPassStopsItCleanlyFirst) {
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(Status(), "Update cancelled");
   EXPECT_EQ(ReadFileBytes(game / "big.dat"), "old big");
+  const std::string key =
+      TPartialDownload::KeyFor(Md5Of(big), static_cast<std::int64_t>(fs::file_size(tree.PackedFile("big.dat"))));
   if (fs::exists(game / ".updater-work")) {
-    for (const auto& entry : fs::directory_iterator(game / ".updater-work")) {
-      EXPECT_TRUE(TPartialDownload::KeyOf(entry.path().filename().string())) << entry.path();
-    }
+    for (const std::string& name : SortedNames(game / ".updater-work"))
+      EXPECT_EQ(TPartialDownload::KeyOf(name), key) << name;
   }
 }
 
