@@ -50,7 +50,9 @@ class DeltaPassTest : public ::testing::Test {
     WriteFileBytes(release / "data/big.dat", DataVersion(1));
     WriteFileBytes(release / "small.txt", "unchanged");
     Build();
-    fs::copy(release.path(), game.path(), fs::copy_options::recursive);
+    // Entry by entry: MinGW's library refuses to copy a tree into a folder that exists.
+    for (const auto& entry : fs::directory_iterator(release.path()))
+      fs::copy(entry.path(), game.path() / entry.path().filename(), fs::copy_options::recursive);
     WriteFileBytes(release / "data/big.dat", DataVersion(2));
     Build();
   }
@@ -67,19 +69,24 @@ class DeltaPassTest : public ::testing::Test {
 
   PassRecord Pass(PassSettings settings = {}) {
     if (!server) server = std::make_unique<NginxServer>(served.path());
+    passLogStart = server->AccessLog().size();
     settings.patchUrls = {server->Url("upd/patch/")};
     settings.lastRevision = 1;
     RecordingFrontEnd frontEnd;
     RunPass(frontEnd, game.path(), settings);
     return frontEnd.record;
   }
-  std::size_t Asked(const std::string& part) const { return Occurrences(server->AccessLog(), part); }
+  // Requests of the last pass alone: on Windows one nginx serves every test and keeps its log.
+  std::size_t Asked(const std::string& part) const {
+    return Occurrences(server->AccessLog().substr(passLogStart), part);
+  }
 
   TempDir release;
   TempDir served;
   TempDir game;
   fs::path secretKeyFile;
   std::unique_ptr<NginxServer> server;
+  std::size_t passLogStart = 0;
 };
 
 TEST_F(DeltaPassTest, ChangedFileComesAsADeltaCheckedAgainstTheListedSum) {
