@@ -2,6 +2,7 @@
 
 #include "support/Exception.h"
 #include "ui/win/Picture.h"
+#include "ui/win/WindowOwner.h"
 
 namespace orv::win {
 
@@ -77,13 +78,7 @@ void TControl::PaintOverSkin() {
 }
 
 LRESULT CALLBACK TControl::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* created = reinterpret_cast<CREATESTRUCTW*>(lParam);
-    auto* control = static_cast<TControl*>(created->lpCreateParams);
-    control->handle_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(control));
-  }
-  auto* control = reinterpret_cast<TControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* control = WindowOwner(window, message, lParam, &TControl::handle_);
   if (!control) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_ERASEBKGND:

@@ -4,6 +4,7 @@
 
 #include "support/Exception.h"
 #include "ui/behaviour/SkinShape.h"
+#include "ui/win/WindowOwner.h"
 
 namespace orv::win {
 
@@ -92,12 +93,7 @@ LRESULT TSkinWindow::Message(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TSkinWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* skinWindow = static_cast<TSkinWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    skinWindow->handle_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(skinWindow));
-  }
-  auto* skinWindow = reinterpret_cast<TSkinWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* skinWindow = WindowOwner(window, message, lParam, &TSkinWindow::handle_);
   if (!skinWindow) return DefWindowProcW(window, message, wParam, lParam);
   switch (message) {
     case WM_ERASEBKGND:
