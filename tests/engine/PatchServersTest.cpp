@@ -32,12 +32,6 @@ class PatchServersTest : public PassTest {
 // old or missing there comes from the main server; the dead server is not
 // asked again.
 TEST_F(PatchServersTest, DeadServerAndLaggingMirrorArePassedOver) {
-#ifdef _WIN32
-  // Known fault, open: under Wine the main server gets no connection within
-  // the connect rule after the dead server was tried, and the process ends
-  // in std::terminate. Kept visible as a skip until it is mended.
-  GTEST_SKIP() << "a dead server before the others fails the Windows HTTP layer (open fault)";
-#endif
   Mirror lagging;
   lagging.tree.AddFile("files_critical", "a.dat", "old a");
   lagging.tree.AddFile("files_critical", "b.dat", "old b");

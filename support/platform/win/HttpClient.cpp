@@ -16,8 +16,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -281,6 +284,26 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   TTransfer::Close(transfer->session);
 }
 
+DWORD WINAPI RunTransferThread(void* parameter) {
+  const std::unique_ptr<std::function<void()>> run(static_cast<std::function<void()>*>(parameter));
+  (*run)();
+  return 0;
+}
+
+// Runs a transfer on a system thread that nobody joins. Not std::thread's
+// detach(): MinGW's thread library can fail it for a thread that has
+// already ended (a refused connection ends at once), and a failed detach
+// ends the whole process.
+void StartTransferThread(std::function<void()> run) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(run));
+  HANDLE thread = CreateThread(nullptr, 0, RunTransferThread, owned.get(), 0, nullptr);
+  if (!thread) {
+    throw std::runtime_error("A transfer cannot start: " + platform::WindowsErrorText(GetLastError()));
+  }
+  owned.release();
+  CloseHandle(thread);
+}
+
 // WinInet would send a URL's characters outside ASCII in the system's code
 // page; the server names its files in UTF-8, so their bytes go escaped.
 std::string EscapedUrl(const std::string& url) {
@@ -332,9 +355,9 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
     return Outcome::NotOpened;
   }
   auto transfer = std::make_shared<TTransfer>(handle_->options);
-  std::thread(Transfer, transfer, platform::Widen(handle_->options.userAgent), platform::Widen(EscapedUrl(url)),
-              RequestHeaders(request), maxBytesPerSecond_)
-      .detach();
+  StartTransferThread([transfer, agent = platform::Widen(handle_->options.userAgent),
+                       wideUrl = platform::Widen(EscapedUrl(url)), headers = RequestHeaders(request),
+                       limit = maxBytesPerSecond_] { Transfer(transfer, agent, wideUrl, headers, limit); });
 
   TTransfer::State state = TTransfer::State::Opening;
   bool opened = false;
