@@ -24,7 +24,4 @@ fi
 use_wine_in "$dir"
 start_wine
 trap stop_wine EXIT
-# A test that fails is run once more before it counts as failed: under a
-# loaded Wine a few pass tests have been seen to fail once and pass alone,
-# a cause still open. A test that fails twice fails the leg.
-ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" --repeat until-pass:2 "$@"
+ctest --test-dir "$dir" --output-on-failure --timeout 300 -j "$(nproc)" "$@"
