@@ -37,12 +37,17 @@ void TWorkFolder::KeepPartials(const std::set<std::string>& keys) const {
   });
 }
 
-void TWorkFolder::RemoveAllButPartials() const {
-  // A note of a source without its data is of no use.
+std::set<std::string> TWorkFolder::HeldPartials() const {
   std::set<std::string> held;
   for (const std::string& name : folder_.ListNames(std::string(kName))) {
     if (TPartialDownload::IsData(name)) held.insert(*TPartialDownload::KeyOf(name));
   }
+  return held;
+}
+
+void TWorkFolder::RemoveAllButPartials() const {
+  // A note of a source without its data is of no use.
+  const std::set<std::string> held = HeldPartials();
   RemoveAllBut([&](const std::string& name) {
     const std::optional<std::string> key = TPartialDownload::KeyOf(name);
     return key && held.contains(*key);

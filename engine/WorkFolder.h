@@ -32,6 +32,8 @@ class TWorkFolder {
   TWorkFolder(const TWorkFolder&) = delete;
   TWorkFolder& operator=(const TWorkFolder&) = delete;
 
+  // The keys (TPartialDownload::KeyFor) of the partial downloads held.
+  std::set<std::string> HeldPartials() const;
   // Removes the partial downloads whose key (TPartialDownload::KeyFor) is
   // not among these.
   void KeepPartials(const std::set<std::string>& keys) const;
