@@ -219,19 +219,22 @@ TMD5Digest TMD5Context::Finish() noexcept {
   return digest;
 }
 
-TMD5Digest FileDigest(const std::filesystem::path& path) noexcept {
+namespace {
+
+// A file that cannot be read whole counts as empty, as documented.
+template <typename Source>
+TMD5Digest DigestOfPieces(const Source& source) noexcept {
   TMD5Context context;
-  const platform::TMappedFile file(path);
-  if (file.IsMapped()) context.Update(file.Data(), file.Size());
+  const bool whole = platform::ReadInPieces(source, [&](std::span<const std::uint8_t> piece) { context.Update(piece); });
+  if (!whole) context.Start();
   return context.Finish();
 }
 
-TMD5Digest FileDigest(const TFileStream& file) noexcept {
-  TMD5Context context;
-  const platform::TMappedFile view(file.Descriptor());
-  if (view.IsMapped()) context.Update(view.Data(), view.Size());
-  return context.Finish();
-}
+}  // namespace
+
+TMD5Digest FileDigest(const std::filesystem::path& path) noexcept { return DigestOfPieces(path); }
+
+TMD5Digest FileDigest(const TFileStream& file) noexcept { return DigestOfPieces(file.Descriptor()); }
 
 std::string DigestToHex(const TMD5Digest& digest) {
   static constexpr char kDigits[] = "0123456789abcdef";

@@ -16,12 +16,12 @@ class TFileStream;
 // The 16 digest bytes in RFC 1321 order (the first state word's low byte first).
 using TMD5Digest = std::array<std::uint8_t, 16>;
 
-// The digest of the whole file, read through a read-only shared memory map.
-// Never fails: a missing or unreadable file, a folder, a zero-length file or a
-// file that cannot be mapped all give the digest of empty input
-// (d41d8cd98f00b204e9800998ecf8427e). Files of 4 GiB and more are hashed in
-// full; a file that grows while it is hashed is read no further than its
-// length when it was mapped.
+// The digest of the whole file, read in pieces through a small buffer.
+// Never fails: a missing or unreadable file, a folder, a zero-length file, a
+// read error or a file that shrinks while it is read all give the digest of
+// empty input (d41d8cd98f00b204e9800998ecf8427e). Files of 4 GiB and more
+// are hashed in full; a file that grows while it is hashed is read no
+// further than its length when the reading began.
 TMD5Digest FileDigest(const std::filesystem::path& path) noexcept;
 
 // The same for a file the caller holds open, from its start.

@@ -1,5 +1,6 @@
 #pragma once
-// A read-only, shared memory map of a whole file.
+// A whole file's bytes for reading: a read-only, shared memory map of it, or
+// its pieces in order through a small buffer.
 //
 // The interface carries no platform types: the object keeps only the view's
 // address and length, because both POSIX (munmap) and Windows
@@ -10,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -55,5 +58,27 @@ class TMappedFile {
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// For a caller that looks at each byte once, in order: hands the file's
+// bytes, from its start, to take in pieces of a buffer of its own. Copying
+// through a buffer that stays in the caller's caches beats a map, whose page
+// faults and address-cache misses make a 1 GiB file take about 40 % longer
+// on virtual machines. Gives true when all of the file, as long as it was at
+// the start, was handed over (nothing, for an empty file); false, with some
+// pieces perhaps handed over, for a file that cannot be opened, is not a
+// regular file, fails a read or shrank meanwhile.
+using TPieceTaker = std::function<void(std::span<const std::uint8_t>)>;
+inline constexpr std::size_t kReadPieceSize = std::size_t{256} << 10;
+bool ReadInPieces(const std::filesystem::path& path, const TPieceTaker& take) noexcept;
+// The same for a file the caller holds open; the descriptor stays the
+// caller's, and its position does not matter.
+bool ReadInPieces(int descriptor, const TPieceTaker& take) noexcept;
+
+// What each system provides for the reading above. The length of a regular
+// file (on Windows, a file on disk); nothing for a folder, pipe or device.
+std::optional<std::uint64_t> RegularFileLength(int descriptor) noexcept;
+// Reads at an offset from the file's start, whatever the descriptor's
+// position: the count read, 0 at the end of the file, or -1 on an error.
+long long ReadAt(int descriptor, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) noexcept;
 
 }  // namespace orv::platform

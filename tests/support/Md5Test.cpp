@@ -14,6 +14,7 @@
 
 #include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
+#include "support/Stream.h"
 
 namespace orv {
 namespace {
@@ -116,6 +117,12 @@ TEST(Md5, LargeFileMatchesSystemMd5sum) {
   const std::string bytes = VariedBytes((5 << 20) + 4321);
   test::WriteFileBytes(path, bytes);
   EXPECT_EQ(DigestToHex(FileDigest(path)), test::Md5Of(bytes));
+
+  // An open file is hashed from its start, wherever its reader stands.
+  TFileStream file(path, TFileMode::fmOpenRead);
+  std::string head(1000, '\0');
+  ASSERT_EQ(file.Read(head.data(), 1000), 1000);
+  EXPECT_EQ(DigestToHex(FileDigest(file)), test::Md5Of(bytes));
 }
 
 // 512 MiB and more: the bit count no longer fits 32 bits. A sparse file (512 MiB
@@ -152,6 +159,13 @@ TEST(Md5, UnreadableFileGivesTheEmptyDigest) {
   const auto path = dir / "locked";
   test::WriteFileBytes(path, "secret");
   ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  EXPECT_EQ(DigestToHex(FileDigest(path)), kEmptyDigest);
+}
+
+TEST(Md5, FifoGivesTheEmptyDigestWithoutWaitingForAWriter) {
+  TempDir dir;
+  const auto path = dir / "fifo";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
   EXPECT_EQ(DigestToHex(FileDigest(path)), kEmptyDigest);
 }
 #endif

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace orv::platform {
 
@@ -29,24 +30,26 @@ class TFd {
   int fd_;
 };
 
+// O_NONBLOCK keeps a FIFO from blocking the open; it is refused later, as
+// it is no regular file.
+int OpenForReading(const std::filesystem::path& path) noexcept {
+  return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+}
+
 }  // namespace
 
 TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
-  // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  TFd fd(OpenForReading(path));
   if (fd.get() >= 0) MapOpen(fd.get());
 }
 
 TMappedFile::TMappedFile(int descriptor) noexcept { MapOpen(descriptor); }
 
 void TMappedFile::MapOpen(int fd) noexcept {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return;
-  if (static_cast<std::uintmax_t>(st.st_size) > std::numeric_limits<std::size_t>::max()) return;
-  const auto length = static_cast<std::size_t>(st.st_size);
+  const std::optional<std::uint64_t> size = RegularFileLength(fd);
+  if (!size || *size == 0 || *size > std::numeric_limits<std::size_t>::max()) return;
+  const auto length = static_cast<std::size_t>(*size);
 
-  // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN: read ahead, drop behind.
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   if (length <= kReadLimit) {
     ReadWhole(fd, length);
     return;
@@ -60,30 +63,31 @@ void TMappedFile::MapOpen(int fd) noexcept {
   size_ = length;
 }
 
-void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
-  try {
-    copy_.resize(length);
-  } catch (...) {
-    return;
-  }
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t count = ::pread(fd, copy_.data() + done, length - done, static_cast<off_t>(done));
-    if (count < 0 && errno == EINTR) continue;
-    if (count <= 0) {
-      copy_.clear();
-      return;  // a read error, or the file shrank: nothing is seen
-    }
-    done += static_cast<std::size_t>(count);
-  }
-  data_ = copy_.data();
-  size_ = length;
-}
-
 void TMappedFile::Release() noexcept {
   if (data_ && copy_.empty()) ::munmap(const_cast<std::uint8_t*>(data_), size_);
   copy_.clear();
   data_ = nullptr;
   size_ = 0;
+}
+
+bool ReadInPieces(const std::filesystem::path& path, const TPieceTaker& take) noexcept {
+  const TFd fd(OpenForReading(path));
+  return fd.get() >= 0 && ReadInPieces(fd.get(), take);
+}
+
+std::optional<std::uint64_t> RegularFileLength(int descriptor) noexcept {
+  struct stat st {};
+  if (::fstat(descriptor, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) return std::nullopt;
+  // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN: read ahead, drop behind.
+  (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+long long ReadAt(int descriptor, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) noexcept {
+  for (;;) {
+    const ssize_t got = ::pread(descriptor, buffer, count, static_cast<off_t>(offset));
+    if (got >= 0 || errno != EINTR) return got;
+  }
 }
 
 }  // namespace orv::platform

@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace orv::platform {
 
@@ -51,14 +53,10 @@ TMappedFile::TMappedFile(const std::filesystem::path& path) noexcept {
 TMappedFile::TMappedFile(int descriptor) noexcept { MapOpen(descriptor); }
 
 void TMappedFile::MapOpen(int fd) noexcept {
+  const std::optional<std::uint64_t> size = RegularFileLength(fd);
+  if (!size || *size == 0 || *size > std::numeric_limits<std::size_t>::max()) return;
+  const auto length = static_cast<std::size_t>(*size);
   const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK)
-    return;
-  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  if (size == 0 || size > std::numeric_limits<std::size_t>::max()) return;
-  const auto length = static_cast<std::size_t>(size);
 
   if (length <= kReadLimit) {
     ReadWhole(fd, length);
@@ -76,36 +74,36 @@ void TMappedFile::MapOpen(int fd) noexcept {
   size_ = length;
 }
 
-// Read at offsets from the start, as pread does, whatever the descriptor's
-// position.
-void TMappedFile::ReadWhole(int fd, std::size_t length) noexcept {
-  try {
-    copy_.resize(length);
-  } catch (...) {
-    return;
-  }
-  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-  for (std::size_t done = 0; done < length;) {
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(done);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(done) >> 32);
-    DWORD count = 0;
-    const auto ask = static_cast<DWORD>(std::min<std::size_t>(length - done, 1u << 30));
-    if (!ReadFile(file, copy_.data() + done, ask, &count, &at) || count == 0) {
-      copy_.clear();
-      return;  // a read error, or the file shrank: nothing is seen
-    }
-    done += count;
-  }
-  data_ = copy_.data();
-  size_ = length;
-}
-
 void TMappedFile::Release() noexcept {
   if (data_ && copy_.empty()) UnmapViewOfFile(data_);
   copy_.clear();
   data_ = nullptr;
   size_ = 0;
+}
+
+bool ReadInPieces(const std::filesystem::path& path, const TPieceTaker& take) noexcept {
+  const TDescriptor fd(OpenShared(path));
+  return fd.get() >= 0 && ReadInPieces(fd.get(), take);
+}
+
+std::optional<std::uint64_t> RegularFileLength(int descriptor) noexcept {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (file == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(file, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || GetFileType(file) != FILE_TYPE_DISK)
+    return std::nullopt;
+  return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+long long ReadAt(int descriptor, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) noexcept {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  const auto ask = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+  if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)), buffer, ask, &got, &at))
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return got;
 }
 
 }  // namespace orv::platform
