@@ -12,13 +12,10 @@ TDeltaPatcher::TDeltaPatcher(const platform::TAnchoredFolder& folder, TSideList 
                              std::int64_t maxOutput)
     : folder_(folder), list_(std::move(list)), maxMemory_(maxMemory), maxOutput_(maxOutput) {}
 
-std::optional<std::int64_t> TDeltaPatcher::Offer(const std::string& listPath, const std::string& target,
-                                                 const std::string& localSum, const std::string& listedSum) const {
-  const std::optional<std::int64_t> size = list_.DeltaSize(listPath, localSum, listedSum);
-  if (!size) return std::nullopt;
-  const std::unique_ptr<TFileStream> local = folder_.TryOpenRead(target);
-  if (!local || local->Size() > maxMemory_) return std::nullopt;
-  return size;
+std::optional<std::int64_t> TDeltaPatcher::Offer(const std::string& listPath, const std::string& localSum,
+                                                 const std::string& listedSum, std::int64_t localSize) const {
+  if (localSize > maxMemory_) return std::nullopt;
+  return list_.DeltaSize(listPath, localSum, listedSum);
 }
 
 void TDeltaPatcher::Build(const std::string& delta, const std::string& target, const std::string& part,

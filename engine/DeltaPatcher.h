@@ -27,11 +27,12 @@ class TDeltaPatcher {
 
   const TSideList& List() const { return list_; }
 
-  // The size of the delta that turns the file at target, whose sum is
-  // localSum, into listedSum, when the side list has one for listPath and
-  // the local file is within the memory bound; nothing otherwise.
-  std::optional<std::int64_t> Offer(const std::string& listPath, const std::string& target,
-                                    const std::string& localSum, const std::string& listedSum) const;
+  // The size of the delta that turns the local file, whose sum is localSum
+  // and whose size is localSize, into listedSum, when the side list has one
+  // for listPath and the local file is within the memory bound; nothing
+  // otherwise.
+  std::optional<std::int64_t> Offer(const std::string& listPath, const std::string& localSum,
+                                    const std::string& listedSum, std::int64_t localSize) const;
 
   // Applies the downloaded delta file to target's content into part and
   // checks that the result has listedSum; onStep gets the delta bytes read

@@ -176,8 +176,10 @@ class GFilesThread {
   // the queue will download.
   void PlanQueue();
   void RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes);
-  std::optional<std::int64_t> DeltaOffer(const std::string& listPath, const std::string& target,
-                                         const std::string& listedSum) const;
+  // The delta the queue's plan takes for the entry, and its size, when the
+  // side list has one from the local version within the memory bound.
+  std::optional<std::int64_t> PlanDelta(const TFieldList& fields, const std::string& target,
+                                        std::optional<std::int64_t> localSize);
   // Installs the entry from a delta; false, with nothing shown, when there is
   // none or it cannot be used, and the whole file must come.
   bool InstalledByDelta(const std::vector<std::string>& fields, const std::string& target);
@@ -213,8 +215,13 @@ class GFilesThread {
   std::unique_ptr<platform::TAnchoredFolder> folder_;  // the game folder, held for the whole pass
   std::unique_ptr<TWorkFolder> work_;
   std::int32_t listRevision_ = 0;
-  // The local sums of queued files that were found different, by game-folder path.
-  std::map<std::string, std::string> localSums_;
+  // Queued files found different, by game-folder path: the local version's
+  // sum, and the size of the delta from it that the queue's plan takes.
+  struct TLocalVersion {
+    std::string sum;
+    std::optional<std::int64_t> deltaSize;
+  };
+  std::map<std::string, TLocalVersion> localVersions_;
   std::unique_ptr<TDeltaPatcher> deltas_;
   std::int64_t downloadTotal_ = 0;
   std::unique_ptr<TPatchServers> servers_;
