@@ -1,5 +1,7 @@
 #include "engine/HostsPatch.h"
 
+#include <utility>
+
 #include "support/Exception.h"
 #include "support/HostSyntax.h"
 #include "support/Misc.h"
@@ -35,6 +37,12 @@ TEntryState Judge(std::vector<std::string>& lines, const std::string& address, c
   return state;
 }
 
+bool IsMapped(const std::vector<std::string>& lines, const std::string& address, const std::string& host) {
+  for (const std::string& line : lines)
+    if (NamesHost(line, host) && HasAddress(line, address)) return true;
+  return false;
+}
+
 // A mapping line of another reader's hosts file must hold the one address
 // and the one name, and never read as a comment: every entry is checked
 // before any is applied, so a bad list changes nothing.
@@ -67,11 +75,20 @@ std::optional<std::vector<std::string>> PatchHostsLines(std::vector<std::string>
                                                         const std::vector<std::string>& entries) {
   RequireValidEntries(entries);
   std::vector<std::string> block = {kHostsBlockStart};
+  std::vector<std::pair<std::string, std::string>> present;  // address, host
   for (const std::string& entry : entries) {
     const TFieldList fields = SplitFields(entry, "|");
     const std::string& host = fields[0];
     const std::string& address = fields[1];
-    if (Judge(lines, address, host) != TEntryState::Present) block.push_back(address + "\t" + host);
+    if (Judge(lines, address, host) == TEntryState::Present)
+      present.emplace_back(address, host);
+    else
+      block.push_back(address + "\t" + host);
+  }
+  // A line that maps one host may name another too, and be commented out
+  // for that one afterwards: the first host then needs its own line.
+  for (const auto& [address, host] : present) {
+    if (!IsMapped(lines, address, host)) block.push_back(address + "\t" + host);
   }
   if (block.size() == 1) return std::nullopt;
   block.push_back(kHostsBlockEnd);

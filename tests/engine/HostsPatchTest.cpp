@@ -51,6 +51,9 @@ TEST(HostsPatchTest, CommentsOutStaleLinesAndAddsMissingMappings) {
       {"line commented for one entry is not seen by the next", {"10.0.0.1 a.game b.game"},
        {"192.0.2.1|a.game", "192.0.2.2|b.game"},
        WithBlock({"#10.0.0.1 a.game b.game"}, {"192.0.2.1\ta.game", "192.0.2.2\tb.game"})},
+      {"line that maps one entry, commented out for the next", {"192.0.2.1 a.game b.game"},
+       {"192.0.2.1|a.game", "192.0.2.2|b.game"},
+       WithBlock({"#192.0.2.1 a.game b.game"}, {"192.0.2.2\tb.game", "192.0.2.1\ta.game"})},
   };
   for (const HostsCase& c : cases) {
     SCOPED_TRACE(c.name);
