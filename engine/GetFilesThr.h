@@ -149,9 +149,9 @@ class GFilesThread {
     bool unreachable = false;  // no server could be reached: the queue stops
   };
   TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
-  enum class TPartOutcome { Complete, Unreachable, Failed };
+  enum class TPartOutcome { Complete, Unreachable, Stalled, Failed };
   // One server's copy into the partial download, a cut transfer tried again
-  // twice after a pause.
+  // twice after a pause; a stalled one is not.
   TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause);
   void PauseBeforeRetry(int retry) const;
   // An entry whose packed file had a wrong sum, fetched again from scratch
@@ -176,6 +176,9 @@ class GFilesThread {
   // the queue will download.
   void PlanQueue();
   void RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes);
+  // How much the entry's file may unpack to: its size in the side list when
+  // it has one, else its share of the free space the plan found.
+  std::int64_t UnpackBound(const TFieldList& fields) const;
   // The delta the queue's plan takes for the entry, and its size, when the
   // side list has one from the local version within the memory bound.
   std::optional<std::int64_t> PlanDelta(const TFieldList& fields, const std::string& target,
@@ -224,6 +227,8 @@ class GFilesThread {
   std::map<std::string, TLocalVersion> localVersions_;
   std::unique_ptr<TDeltaPatcher> deltas_;
   std::int64_t downloadTotal_ = 0;
+  // The free space the queue's plan leaves over; unknown without a figure.
+  std::optional<std::int64_t> unpackSlack_;
   std::unique_ptr<TPatchServers> servers_;
   bool entryFailed_ = false;      // a listed file could not be checked or installed
   bool restartPending_ = false;   // the updater's new version waits to run

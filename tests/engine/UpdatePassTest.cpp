@@ -266,7 +266,7 @@ TEST_F(UpdatePassTest, PackedFileUnpackingBeyondTheBoundIsRefusedAsABomb) {
   const PassRecord pass = Run(settings);
   EXPECT_EQ(FinalStatus(pass), "Update Failed");
   ASSERT_EQ(pass.failures.size(), 1u);
-  EXPECT_NE(pass.failures[0].find("unpacks to more than 1 MiB"), std::string::npos) << pass.failures[0];
+  EXPECT_NE(pass.failures[0].find("unpacks to more than 1.0 MB"), std::string::npos) << pass.failures[0];
   EXPECT_EQ(Game("bomb.dat"), "old");
   EXPECT_FALSE(fs::exists(game / "bomb.dat.part"));
   EXPECT_EQ(Game("after.dat"), "after");

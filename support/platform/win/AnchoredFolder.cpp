@@ -260,26 +260,24 @@ struct TAnchoredFolder::TImpl {
     return std::make_unique<TFileStream>(fd, Describe(relative), mode);
   }
 
-  // An existing regular file, to read (fmOpenRead) or to read and write
-  // (fmCreate); null when none stands there. Others may read it but not
-  // write it while it is open here; they may delete it, as on POSIX.
-  std::unique_ptr<TFileStream> TryOpenFile(const std::string& relative, TFileMode mode) const {
+  // An existing regular file, to read; null when none stands there. Others
+  // may read it but not write it while it is open here; they may delete it,
+  // as on POSIX.
+  std::unique_ptr<TFileStream> TryOpenFile(const std::string& relative) const {
     RequirePlain(relative);
     const TSplitPath split = SplitPath(relative);
     bool missing = false;
     const THandle parent = OpenFolder(split.folder, relative, false, missing);
     if (missing) return nullptr;
-    const bool write = mode == TFileMode::fmCreate;
-    TOpened file = OpenRelative(parent.get(), Widen(split.leaf), write ? GENERIC_READ | GENERIC_WRITE | DELETE : GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
-                                FILE_NON_DIRECTORY_FILE | (write ? 0 : FILE_SEQUENTIAL_ONLY));
+    TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
     if (!NT_SUCCESS(file.status)) {
       if (IsMissing(file.status) || file.status == kIsADirectory) return nullptr;
       Fail("Cannot open file", relative, file.status);
     }
     if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) RefuseLink(relative);
     if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return nullptr;
-    return Stream(std::move(file.handle), relative, mode);
+    return Stream(std::move(file.handle), relative, TFileMode::fmOpenRead);
   }
 
   void Delete(HANDLE handle, const std::string& relative) const {
@@ -363,12 +361,22 @@ std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relati
 }
 
 std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
-  return impl_->TryOpenFile(relative, TFileMode::fmOpenRead);
+  return impl_->TryOpenFile(relative);
 }
 
-std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenToExtend(const std::string& relative) const {
-  std::unique_ptr<TFileStream> stream = impl_->TryOpenFile(relative, TFileMode::fmCreate);
-  if (stream) stream->Seek(std::int64_t{0}, TSeekOrigin::soEnd);
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenOwnFile(const std::string& relative) const {
+  std::unique_ptr<TFileStream> stream;
+  try {
+    stream = impl_->TryOpenFile(relative);
+  } catch (const ELinkRefused&) {
+    if (KindOf(relative) == TEntryKind::Link) return nullptr;  // the leaf itself: not taken
+    throw;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (stream && (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(stream->Descriptor())),
+                                             &information) ||
+                 information.nNumberOfLinks != 1))
+    return nullptr;
   return stream;
 }
 
