@@ -197,6 +197,21 @@ TEST_F(DeltaPassTest, DeltaCutOffOrAnsweredWithAnErrorBringsTheWholeFile) {
   }
 }
 
+// A bomb in place of a file the side list gives 10 bytes: the unpacking
+// stops as soon as it passes them, the other files come.
+TEST_F(DeltaPassTest, BombStopsRightAfterTheSideListsUnpackedSize) {
+  WriteFileBytes(release / "tiny.dat", "0123456789");
+  Build();
+  WriteFileBytes(Out() / "tiny.dat.bz2", Bzip2Pack(std::string(24 << 20, '\0')));
+  const PassRecord pass = Pass();
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("\"tiny.dat\": The packed data unpacks to more than 10 bytes"), std::string::npos)
+      << pass.failures[0];
+  EXPECT_FALSE(fs::exists(game / "tiny.dat"));
+  EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
+}
+
 TEST_F(DeltaPassTest, UpdaterWithoutDeltasNeverAsksForTheSideListOrADelta) {
   PassSettings settings;
   settings.useDeltas = false;

@@ -78,6 +78,28 @@ TEST_F(HostileMirrorTest, SwappedPackedFileOrUpdaterIsNeverInstalled) {
   EXPECT_FALSE(fs::exists(game / ".updater-work"));
 }
 
+// Without a side list to give unpacked sizes, a bomb in place of a listed
+// file stops within the free space the queue's plan found, long before the
+// general bound, and the old file stays.
+TEST_F(HostileMirrorTest, BombWithoutASideListStopsWithinTheFreeSpace) {
+  tree.AddFile("files_critical", "a.dat", "0123456789");
+  tree.AddFile("files_critical", "b.dat", "b");
+  WriteFileBytes(tree.PackedFile("a.dat"), Bzip2Pack(std::string(24 << 20, '\0')));
+  WriteFileBytes(game / "a.dat", "old a");
+  PassSettings settings;
+  settings.freeSpace = [](const fs::path&) { return std::optional<std::uintmax_t>(8'000'000); };
+
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("\"a.dat\": The packed data unpacks to more than 7.6 MB"), std::string::npos)
+      << pass.failures[0];
+  EXPECT_EQ(Game("a.dat"), "old a");
+  EXPECT_EQ(Game("b.dat"), "b");
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
 // Links at every name the pass writes, or ever wrote: the pass writes
 // through none of them.
 TEST_F(HostileMirrorTest, LinksAtWorkingNamesAreNeverWrittenThrough) {

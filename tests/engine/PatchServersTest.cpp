@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "PassHarness.h"
+#include "engine/PatchServers.h"
+#include "fixtures/FaultServer.h"
 #include "fixtures/Loopback.h"
 
 namespace orv::test {
@@ -105,6 +107,62 @@ TEST_F(PatchServersTest, FileThatNoServerDeliversFailsWithEachServersCause) {
   EXPECT_NE(pass.failures[0].find("HTTP status 404"), std::string::npos) << pass.failures[0];
   EXPECT_EQ(Game("a.dat"), "old a");
   EXPECT_EQ(Game("z.dat"), "new z");
+}
+
+// A file's name becomes a URL for that very file whatever bytes it holds;
+// a name that made a valid URL already makes the same one.
+TEST(PackedUrlTest, PathBytesAreEncodedAndValidNamesStayAsTheyWere) {
+  const TPatchServers servers({"http://host/upd/patch"});
+  const std::string sum(32, 'a');
+  const struct {
+    std::string path;
+    std::string url;
+  } cases[] = {
+      {"data\\a-b_c.~1.dat", "data/a-b_c.~1.dat"},
+      {"x/(1)+[2]", "x/(1)+%5B2%5D"},
+      {"with blank.dat", "with%20blank.dat"},
+      {"100%.dat", "100%25.dat"},
+      {"what?#.dat", "what%3F%23.dat"},
+      {"caf\xc3\xa9.dat", "caf%C3%A9.dat"},
+      {"tab\there\x7f", "tab%09here%7F"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(servers.PackedUrl(0, c.path, sum), "http://host/upd/patch/" + c.url + ".bz2?md5=" + sum) << c.path;
+}
+
+// A hand-made list names a file with a blank: it is fetched under its
+// encoded name, and the files after it are not taken for unreachable.
+TEST_F(PatchServersTest, NameWithABlankIsFetchedAndTheQueueGoesOn) {
+  tree.AddFile("files_critical", "with blank.dat", "blank");
+  tree.AddFile("files_critical", "after.dat", "after");
+  const PassRecord pass = Run();
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+  EXPECT_EQ(Game("with blank.dat"), "blank");
+  EXPECT_EQ(Game("after.dat"), "after");
+}
+
+// The list's server answers one file, then sends nothing more: that file
+// comes from the next server at once, and so do the files after it.
+TEST_F(PatchServersTest, ServerThatStalledAFileIsAskedLastForTheRest) {
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) tree.AddFile("files_critical", name, std::string("new ") + name);
+  tree.Publish();
+  FaultServer stalling(served.path());
+  stalling.SetFault("upd/patch/a.dat.bz2", Fault{Fault::Kind::StallAfter, 10, {}, 0});
+
+  PassSettings settings;
+  settings.patchUrls = {stalling.Url("upd/patch/"), PatchUrl()};
+  settings.stallTimeoutSeconds = 1;
+  settings.retryPause = std::chrono::milliseconds(50);
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+  for (const char* name : {"a.dat", "b.dat", "c.dat"}) EXPECT_EQ(Game(name), std::string("new ") + name);
+  EXPECT_EQ(stalling.Requests("upd/patch/a.dat.bz2"), 1) << "a stalled transfer is not tried again there";
+  EXPECT_EQ(stalling.Requests("upd/patch/b.dat.bz2"), 0);
+  EXPECT_EQ(stalling.Requests("upd/patch/c.dat.bz2"), 0);
+  EXPECT_EQ(Server().Requests("upd/patch/b.dat.bz2"), 1);
 }
 
 // The command line takes --patch-url more than once, in the order tried;
