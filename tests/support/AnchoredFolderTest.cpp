@@ -136,7 +136,9 @@ TEST_F(AnchoredFolderTest, OwnFileIsASoleRegularFile) {
     SCOPED_TRACE(c.path);
     const std::unique_ptr<TFileStream> file = folder.TryOpenOwnFile(c.path);
     EXPECT_EQ(file != nullptr, c.taken);
-    if (file) EXPECT_EQ(ReadAll(*file), "inside");
+    if (file) {
+      EXPECT_EQ(ReadAll(*file), "inside");
+    }
   }
   if (SymbolicLinksWork()) {
     EXPECT_THROW(folder.TryOpenOwnFile("data/out/secret"), ELinkRefused) << "a link on the way";
