@@ -89,6 +89,8 @@ void ConsoleFrontEnd::Idle() {
 
 void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(revision); }
 
+void ConsoleFrontEnd::StoreVerifiedRevision(std::int32_t revision) { revisions_.WriteVerified(revision); }
+
 void ConsoleFrontEnd::ShowButtons() {
   ClearBars();
   // The pass ends with an empty status when nothing needed fetching.

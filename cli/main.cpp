@@ -109,6 +109,7 @@ int RunOnePass(const Options& options) {
   pass->FullCheck = options.fullCheck;
   pass->BackupSwitch = options.backup ? 1 : 0;
   pass->LastRevision = revisions.Read();
+  pass->VerifiedRevision = revisions.ReadVerified();
   pass->HostsPath = given.hostsFile;
   pass->ListPublicKey = orv::settings::ListPublicKey;
   pass->MaxListSize = orv::settings::MaxListSize;

@@ -19,6 +19,7 @@
 #include "engine/PassFrontEnd.h"
 #include "engine/Unpacking.h"
 #include "engine/WindowCalls.h"
+#include "support/ListSignature.h"
 #include "support/Stream.h"
 #include "support/Misc.h"
 #include "support/md5.h"
@@ -69,7 +70,14 @@ class GFilesThread {
   std::vector<std::string> PatchUrls;
   bool FullCheck = false;
   std::int32_t BackupSwitch = 0;
+  // The last applied revision: with a key, the normal files are checked
+  // when the list is newer; without one, whenever it differs, so that a
+  // forged high revision seen once does not outlive the lists after it.
   std::int32_t LastRevision = 0;
+  // With a key, the highest revision whose list's signature verified, even
+  // in a pass that then failed; signed lists below it are refused. A pass
+  // that raises it reports it through StoreVerifiedRevision.
+  std::int32_t VerifiedRevision = -1;
   // Given to the updater's new version when it is started after a
   // self-update, so that it runs as this one was asked to.
   std::vector<std::string> RestartArguments;
@@ -82,7 +90,8 @@ class GFilesThread {
   std::int64_t MaxListSize = kDefaultMaxListSize;
   // The operator's public key (hex) the packed list must be signed with;
   // empty: the list is taken as it comes. With a key, a list whose Rev is
-  // below LastRevision is refused too, so an old signed list cannot be replayed.
+  // below LastRevision or VerifiedRevision is refused too, so an old signed
+  // list cannot be replayed.
   std::string ListPublicKey;
   // A folder of this user's where the unpacked list of the last pass is
   // kept, so that a pass whose list did not change skips unpacking it;
@@ -120,13 +129,19 @@ class GFilesThread {
 
  private:
   void RunPass();
-  // The unpacked update list of the first server with a valid one, or
-  // nothing when none could be had.
+  // The unpacked update list of the highest revision among the servers'
+  // valid ones (the first server's of those on a tie), or nothing when none
+  // could be had.
   std::optional<std::string> ObtainList();
+  struct TServerList {
+    std::string text;
+    std::int32_t revision = 0;
+  };
   // One server's list; raises what makes it unusable.
-  std::string ListFrom(std::size_t server);
-  void CheckListSignature(const std::string& packedList, const std::string& url);
-  // An older list than the one applied is refused with a key built in.
+  TServerList ListFrom(std::size_t server);
+  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind);
+  // With a key built in, a list older than the one applied, or than a signed
+  // one already received, is refused.
   void CheckListRevision(std::int32_t revision) const;
   std::string UnpackList(const std::string& packedList);
   // Downloads into memory; false when the body did not arrive whole or the
@@ -172,6 +187,9 @@ class GFilesThread {
   // Reads the tree's side list when it belongs to this list; without it,
   // every file comes whole.
   void LoadSideList();
+  // False when the side list gives a queued file an unpacked size its
+  // packed size cannot have: its figures are not to be trusted.
+  bool SizesPlausible(const TSideList& side) const;
   // Refuses a queue the free space cannot take, then announces the bytes
   // the queue will download.
   void PlanQueue();
@@ -203,6 +221,7 @@ class GFilesThread {
   void SetFileProgress();
   void SetTotalProgress();
   void StoreRevision();
+  void StoreVerifiedRevision();
   void HideButtons();
   void ShowButtons();
   void ReportFailure(const std::string& cause);

@@ -164,14 +164,15 @@ void WriteFile(const fs::path& path, std::string_view content) {
   file.Commit();
 }
 
-// Writes a packed list and, with a key, its signature; without one, an
-// old signature is removed, since it would describe an older list.
-void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey) {
+// Writes a packed list and, with a key, its signature as that kind of file;
+// without one, an old signature is removed, since it would describe an older
+// list.
+void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey, TSignedKind kind) {
   const fs::path signature = file.string() + std::string(kSignatureSuffix);
   if (secretKey.empty()) {
     fs::remove(signature);
   } else {
-    WriteFile(signature, SignList(packed, secretKey));
+    WriteFile(signature, SignList(packed, secretKey, kind));
   }
   WriteFile(file, packed);
 }
@@ -194,7 +195,8 @@ TSideList PublishSideList(const TBuildOptions& options, const TUpdateList& list,
   const TSideList side =
       MakeSideList(options.release, options.out, list.revision, files, versions, options.deltas, report.deltas);
   versions.Save();
-  WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey);
+  WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey,
+              TSignedKind::SideList);
   return side;
 }
 
@@ -207,7 +209,7 @@ void Publish(const TBuildOptions& options, const TUpdateList& list, const std::s
   } else {
     fs::remove(options.out / "files.lst");
   }
-  WriteSigned(options.out / kPackedList, packed, secretKey);
+  WriteSigned(options.out / kPackedList, packed, secretKey, TSignedKind::UpdateList);
 }
 
 }  // namespace

@@ -222,6 +222,31 @@ TEST_F(DeltaPassTest, UpdaterWithoutDeltasNeverAsksForTheSideListOrADelta) {
   EXPECT_EQ(Asked("big.dat.bz2"), 1u);
 }
 
+// An unsigned side list is anyone's: one that gives a queued file a size its
+// packed file cannot unpack to is passed over, and the pass goes on with
+// whole files, its free space judged from the packed sizes.
+TEST_F(DeltaPassTest, SideListWithImpossibleSizesIsPassedOver) {
+  std::string text;
+  tools::UnpackFile(Out() / std::string(kSideListName), [&](const char* data, std::size_t size) { text.append(data, size); });
+  const std::string sizeLine = Md5Of(DataVersion(2)) + "|" + std::to_string(DataVersion(2).size());
+  ASSERT_NE(text.find(sizeLine), std::string::npos) << text;
+  for (const char* size : {"24000000000000", "5368709120"}) {  // beyond bzip2's reach; beyond the unpacking bound
+    SCOPED_TRACE(size);
+    WriteFileBytes(game / "data/big.dat", DataVersion(1));
+    std::string spoiled = text;
+    spoiled.replace(spoiled.find(sizeLine), sizeLine.size(), Md5Of(DataVersion(2)) + "|" + size);
+    WriteFileBytes(Out() / std::string(kSideListName), tools::PackBytes(spoiled));
+    PassSettings settings;
+    settings.freeSpace = [](const fs::path&) { return std::optional<std::uintmax_t>(std::uintmax_t{1} << 30); };
+    const PassRecord pass = Pass(settings);
+    EXPECT_EQ(FinalStatus(pass), kAllUpdated);
+    EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+    EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
+    EXPECT_EQ(Asked(".zst"), 0u);
+    EXPECT_EQ(Asked("big.dat.bz2"), 1u);
+  }
+}
+
 TEST_F(DeltaPassTest, ShortFreeSpaceRefusesTheQueueBeforeAnyDownload) {
   // The side list gives the new version's size: the packed file and the
   // new version stand beside the old one until it is replaced.

@@ -32,6 +32,11 @@ void RecordingFrontEnd::StoreRevision(std::int32_t revision) {
   Record("StoreRevision " + std::to_string(revision));
 }
 
+void RecordingFrontEnd::StoreVerifiedRevision(std::int32_t revision) {
+  record.storedVerifiedRevision = revision;
+  Record("StoreVerifiedRevision " + std::to_string(revision));
+}
+
 void RecordingFrontEnd::ReportFailure(const std::string& cause) {
   record.failures.push_back(cause);
   Record("ReportFailure " + cause);
@@ -57,6 +62,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   pass->FullCheck = settings.fullCheck;
   pass->BackupSwitch = settings.backupSwitch;
   pass->LastRevision = settings.lastRevision;
+  pass->VerifiedRevision = settings.verifiedRevision;
   pass->HostsPath = settings.hostsPath;
   pass->MaxUnpackedSize = settings.maxUnpackedSize;
   pass->MaxListSize = settings.maxListSize;

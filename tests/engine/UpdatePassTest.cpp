@@ -112,7 +112,9 @@ TEST_F(UpdatePassTest, ListCacheStandsInOnlyForTheSameList) {
   EXPECT_FALSE(fs::exists(game / "files.lst"));
 }
 
-TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheListIsNewerOrAFullCheckIsAsked) {
+// Without a key a list's revision may be anyone's: one stored from a forged
+// list (2147483647, say) gives way to the next list's, lower or not.
+TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheRevisionChangedOrAFullCheckIsAsked) {
   tree.AddFile("files_normal", "normal.dat", "n");
   struct Case {
     std::int32_t lastRevision;
@@ -121,7 +123,7 @@ TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheListIsNewerOrAFullCheckI
     std::int32_t stored;
   };
   for (const Case c : {Case{-1, false, true, 5}, Case{4, false, true, 5}, Case{5, false, false, -100},
-                       Case{6, false, false, -100}, Case{5, true, true, -100}}) {
+                       Case{6, false, true, 5}, Case{2147483647, false, true, 5}, Case{5, true, true, -100}}) {
     fs::remove(game / "normal.dat");
     PassSettings settings;
     settings.lastRevision = c.lastRevision;

@@ -34,6 +34,7 @@ LauncherSession::LauncherSession(TLauncherSettings settings)
 void LauncherSession::FormCreate() {
   gameFolder_ = std::filesystem::current_path();
   lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_);
+  verifiedRevision_ = ReadVerifiedRevision(settings_.ProductTitle, gameFolder_);
 }
 
 void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::function<void()> ended) {
@@ -48,6 +49,7 @@ void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::fun
   pass->FullCheck = fullCheck;
   pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
   pass->LastRevision = lastRevision_;
+  pass->VerifiedRevision = verifiedRevision_;
   pass->ListPublicKey = settings_.ListPublicKey;
   pass->ListCacheFolder = Text(platform::UserCacheFolder() / Utf8Path(settings_.ProductTitle));
   GFilesThread::Start(std::move(pass), std::move(ended)).detach();
@@ -64,6 +66,11 @@ void LauncherSession::PassEnded() {
 void LauncherSession::UpdateRevision(std::int32_t revision) {
   lastRevision_ = revision;
   WriteRevision(settings_.ProductTitle, gameFolder_, revision);
+}
+
+void LauncherSession::UpdateVerifiedRevision(std::int32_t revision) {
+  verifiedRevision_ = revision;
+  WriteVerifiedRevision(settings_.ProductTitle, gameFolder_, revision);
 }
 
 void LauncherSession::ReportFailure(const std::string& cause) {
