@@ -64,7 +64,7 @@ class TTreeCheck {
     } catch (const ETreeError& error) {
       return Problem(line, error.what());
     }
-    RequireOneOnWindows(line, entry->path);
+    if (!IsOneOnWindows(line, entry->path)) return;
     CheckPacked(line, *entry, entry->path);
     files.erase(entry->path);  // the updater's own file never comes as a delta
   }
@@ -82,8 +82,7 @@ class TTreeCheck {
         Problem(line, error.what());
         continue;
       }
-      RequireOneOnWindows(line, path);
-      CheckPacked(line, *entry, path);
+      if (IsOneOnWindows(line, path)) CheckPacked(line, *entry, path);
     }
   }
 
@@ -98,12 +97,14 @@ class TTreeCheck {
     problems.push_back(where + QuotedForMessage(line) + ": " + what);
   }
 
-  // Windows players would fetch one of two such files on every pass.
-  void RequireOneOnWindows(const std::string& line, const std::string& path) {
+  // Windows players would fetch one of two such files on every pass: the
+  // second is reported, and checked no further.
+  bool IsOneOnWindows(const std::string& line, const std::string& path) {
     const std::string twin = windowsPaths_.Add(path);
-    if (!twin.empty())
-      Problem(line, "Windows takes it for the same file as " + QuotedForMessage(twin) +
-                        " (their names differ only in the case of letters)");
+    if (twin.empty()) return true;
+    Problem(line, "Windows takes it for the same file as " + QuotedForMessage(twin) +
+                      " (their names differ only in the case of letters)");
+    return false;
   }
 
   std::optional<TListEntry> CheckedEntry(const std::string& line) {

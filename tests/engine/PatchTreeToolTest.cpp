@@ -267,13 +267,11 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
       {"e.dat|" + std::string(32, 'A') + "|14", "lower-case"},
       {".updater-work\\1.part|" + sum + "|14", "working files"},
       {"aux.txt|" + sum + "|14", "device"},
-      {"sub\\CON .txt|" + sum + "|14", "device"},
+      {"sub\\COM\xC2\xB9.txt|" + sum + "|14", "device"},
       {"a*b.txt|" + sum + "|14", "\"*\""},
       {"trail.|" + sum + "|14", "trailing dot"},
       {"D.DAT|" + d.substr(6), "the same file as \"d.dat\""},
   };
-  // D.DAT's packed file is whole (on Windows it is d.dat's): only its name is at fault.
-  if (!fs::exists(Out() / "D.DAT.bz2")) fs::copy_file(Out() / "d.dat.bz2", Out() / "D.DAT.bz2");
   for (const std::string& old : {a, b, c}) list.replace(list.find(old), old.size(), "");
   std::string added;
   for (const Damage& damage : damages) added += damage.line + "\r\n";
@@ -282,7 +280,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   WriteFileBytes(Out() / "files.lst.bz2", Bzip2Pack(list));
 
   const std::vector<std::string> problems = tools::CheckTree(Out());
-  EXPECT_EQ(problems.size(), damages.size() + 1);
+  EXPECT_EQ(problems.size(), damages.size() + 1) << ::testing::PrintToString(problems);
   EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& problem) {
     return problem.find("\"#192.0.2.1|login.game\": the hosts entry has no IPv4") != std::string::npos;
   }));

@@ -148,23 +148,25 @@ TEST_F(WindowsUpdaterTest, UpdateBatEndsReplacesAndRestartsTheRunningUpdater) {
   tree.AddFile("files_critical", "a.dat", "a");
   tree.Publish();
 
+  FaultServer server(served.path(), port);
   for (const char* name : {"orv", "orv 100%", "orv %OS% x"}) {
     SCOPED_TRACE(name);
     const fs::path folder = game / name;
     fs::create_directory(folder);
     WriteFileBytes(folder / "Updater.exe", version1);
-    FaultServer server(served.path(), port);
+    const int lists = server.Requests("upd/patch/files.lst.bz2");
+    const int fetches = server.Requests("upd/patch/Updater.exe.bz2");
     TChildProcess first(folder / "Updater.exe", {"Updater.exe", "--game-folder", folder.string()}, folder,
                         log / "out.log");
     EXPECT_GE(first.WaitFor(std::chrono::seconds(60)), 0) << "the first updater neither ended nor was ended";
     // The new version runs a pass of its own: a second request for the list.
-    EXPECT_TRUE(WaitFor([&] { return server.Requests("upd/patch/files.lst.bz2") >= 2; })) << Log();
+    EXPECT_TRUE(WaitFor([&] { return server.Requests("upd/patch/files.lst.bz2") >= lists + 2; })) << Log();
     EXPECT_TRUE(WaitFor([&] { return RunningProcesses("Updater.exe") == 0; })) << "the new version's pass ended";
     EXPECT_EQ(ReadFileBytes(folder / "Updater.exe"), version2);
     EXPECT_EQ(ReadFileBytes(folder / "a.dat"), "a");
     for (const char* left : {"Update.bat", "Updater.exe.New", ".updater-work"})
       EXPECT_FALSE(fs::exists(folder / left)) << left;
-    EXPECT_EQ(server.Requests("upd/patch/Updater.exe.bz2"), 1) << "the new version is current: no second fetch";
+    EXPECT_EQ(server.Requests("upd/patch/Updater.exe.bz2"), fetches + 1) << "the new version is current: no second fetch";
   }
 }
 
