@@ -136,6 +136,19 @@ bool IsCritical(const TBuildOptions& options, const std::string& releasePath) {
                      [&](const std::string& pattern) { return MatchesPattern(pattern, releasePath); });
 }
 
+// Windows players' updaters would fetch one of two such files on every pass,
+// and one over the other.
+void RequireDistinctOnWindows(const std::vector<std::string>& files) {
+  TWindowsPaths paths;
+  for (const std::string& file : files) {
+    const std::string twin = paths.Add(file);
+    if (!twin.empty())
+      throw ETreeError("Refused \"" + twin + "\" and \"" + file +
+                       "\" in the release folder: their names differ only in the case of letters, so Windows takes "
+                       "them for one; rename or remove one of them");
+  }
+}
+
 std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
   std::vector<std::string> files = ListReleaseFiles(options.release);
   if (std::binary_search(files.begin(), files.end(), "files.lst"))
@@ -149,6 +162,7 @@ std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
                        deltaFolder + "\" and their list as \"" + std::string(kSideListName) +
                        "\"; rename it in the release folder");
   }
+  RequireDistinctOnWindows(files);
   if (options.selfName.empty()) return files;
   RequireBareSelfName(options.selfName);
   const auto self = std::find(files.begin(), files.end(), options.selfName);

@@ -11,9 +11,9 @@
 #include <winternl.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
+#include "support/WindowsNames.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -76,27 +76,8 @@ class THandle {
   HANDLE handle_;
 };
 
-bool IsDeviceName(std::string name) {
-  name = name.substr(0, name.find('.'));
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
-}
-
 // NTFS's longest name, in UTF-16 units.
 constexpr std::size_t kLongestName = 255;
-
-// One name, as Windows programs can use it: besides the names no system
-// takes, none with a folder separator of Windows' own, a stream colon, a
-// wildcard, a trailing dot or blank (which Windows drops), or a device's
-// name.
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.back() == '.' || name.back() == ' ' || IsDeviceName(name)) return false;
-  return std::none_of(name.begin(), name.end(), [](unsigned char c) {
-    return c < 0x20 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
-  });
-}
 
 struct TOpened {
   NTSTATUS status;
@@ -197,7 +178,7 @@ struct TAnchoredFolder::TImpl {
 
   void RequirePlain(const std::string& relative) const {
     for (const std::string& part : PathComponents(relative)) {
-      if (!IsPlainName(part)) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
+      if (!WindowsNameFault(part).empty()) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
       if (Widen(part).size() > kLongestName) FailWindows("Refused the path", relative, ERROR_FILENAME_EXCED_RANGE);
     }
   }
