@@ -87,12 +87,13 @@ class TFetcher {
 
 // A packed list with its signature; false when a key is given and the
 // signature does not pass: the list is then read no further.
-bool FetchSigned(TFetcher& fetcher, const fs::path& folder, const std::string& name, const std::string& publicKeyHex) {
+bool FetchSigned(TFetcher& fetcher, const fs::path& folder, const std::string& name, const std::string& publicKeyHex,
+                 TSignedKind kind) {
   const std::string signature = name + std::string(kSignatureSuffix);
   fetcher.Fetch(signature, kLargestSignature);
   if (publicKeyHex.empty()) return true;
   try {
-    VerifyListSignature(folder / Utf8Path(name), folder / Utf8Path(signature), publicKeyHex);
+    VerifyListSignature(folder / Utf8Path(name), folder / Utf8Path(signature), publicKeyHex, kind);
     return true;
   } catch (const std::exception&) {
     return false;  // the check reports it
@@ -127,7 +128,7 @@ void FetchDeltas(TFetcher& fetcher, const fs::path& folder, const std::map<std::
                  const std::string& publicKeyHex) {
   const std::string side(kSideListName);
   if (!fetcher.Fetch(side, static_cast<std::uintmax_t>(settings::MaxListSize))) return;
-  if (!FetchSigned(fetcher, folder, side, publicKeyHex)) return;
+  if (!FetchSigned(fetcher, folder, side, publicKeyHex, TSignedKind::SideList)) return;
   std::optional<TSideList> list;
   try {
     list = TSideList::Read(TUnpackedList(folder / side).List());
@@ -150,7 +151,7 @@ void Mirror(std::string baseUrl, const fs::path& folder, const std::string& publ
   TFetcher fetcher(baseUrl, folder);
   if (!fetcher.Fetch(kPackedList, static_cast<std::uintmax_t>(settings::MaxListSize)))
     throw Exception("Cannot fetch " + baseUrl + kPackedList + ": " + fetcher.LastFailure());
-  if (!FetchSigned(fetcher, folder, kPackedList, publicKeyHex)) return;
+  if (!FetchSigned(fetcher, folder, kPackedList, publicKeyHex, TSignedKind::UpdateList)) return;
   const TUnpackedList list(folder / kPackedList);
   FetchDeltas(fetcher, folder, FetchEntries(fetcher, list.List()), publicKeyHex);
 }
