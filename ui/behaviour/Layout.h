@@ -16,7 +16,8 @@ struct TColour {
   int blue;
 };
 
-enum class TAlign { Left, Centre, Right };
+// Centre: across, at the top; Middle: across and down.
+enum class TAlign { Left, Centre, Right, Middle };
 enum class TTextStyle { Plain, Bold, Underlined };
 
 // A line of text drawn on the skin. Every text a label shows is plain: no

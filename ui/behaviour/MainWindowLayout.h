@@ -48,6 +48,6 @@ inline constexpr TPlace kNewsPanel{12, 42, 774, 439};
 inline constexpr TPlace kNewsView{-2, -2, 778, 443};
 // In the news page's place when the page cannot be had.
 inline constexpr TCaption kNewsNotice{"NewsUnavailable", kNewsUnavailableText, kNewsPanel, kCaptionColour,
-                                      TAlign::Centre, TTextStyle::Plain};
+                                      TAlign::Middle, TTextStyle::Plain};
 
 }  // namespace orv::mainlayout

@@ -1,4 +1,4 @@
-#include "ui/ImgBtn.h"
+#include "ui/qt/ImgBtn.h"
 
 #include <QtGui/QEnterEvent>
 #include <QtGui/QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/NewsView.h"
+#include "ui/qt/NewsView.h"
 
 #include <QtGui/QContextMenuEvent>
 #include <QtWebEngineCore/QWebEngineDownloadRequest>
@@ -8,7 +8,7 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWidgets/QMenu>
 
-#include "ui/SystemBrowser.h"
+#include "ui/qt/SystemBrowser.h"
 #include "ui/behaviour/NewsNavigation.h"
 
 namespace orv {

@@ -1,4 +1,4 @@
-#include "ui/BarGauge.h"
+#include "ui/qt/BarGauge.h"
 
 #include <QtGui/QPainter>
 

@@ -1,4 +1,4 @@
-#include "ui/FailureDetailsBox.h"
+#include "ui/qt/FailureDetailsBox.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -7,21 +7,28 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QToolButton>
 
-#include "ui/ImgBtn.h"
+#include "ui/behaviour/DialogLayout.h"
+#include "ui/qt/ImgBtn.h"
+#include "ui/qt/LayoutWidgets.h"
 
 namespace orv {
 
 namespace {
 
-const QColor kText(202, 202, 202);
-const QColor kTextBackground(34, 53, 83);
+using namespace dialoglayout;
 
 void Colour(QWidget& widget) {
   QPalette colours = widget.palette();
   for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-    colours.setColor(role, kText);
-  colours.setColor(QPalette::Base, kTextBackground);
+    colours.setColor(role, orv::Colour(kTextColour));
+  colours.setColor(QPalette::Base, orv::Colour(kCheckBackground));
   widget.setPalette(colours);
+}
+
+QLabel* MakeHeading(QWidget* parent, const TCaption& caption) {
+  QLabel* heading = MakeCaption(parent, caption);
+  Colour(*heading);
+  return heading;
 }
 
 }  // namespace
@@ -29,31 +36,21 @@ void Colour(QWidget& widget) {
 TFailureDetailsBox::TFailureDetailsBox(QWidget* parent) : TSkinForm(":/skins/dialog.png", parent) {
   setObjectName("FailureDetails");
   setFocusPolicy(Qt::StrongFocus);
-  auto* heading = new QLabel("Why the update failed", this);
-  heading->setGeometry(16, 40, 188, 14);
-  heading->setAlignment(Qt::AlignHCenter);
-  Colour(*heading);
-  causes_ = CreateText("Causes", QRect(16, 58, 188, 136));
-  auto* logHeading = new QLabel("The log file:", this);
-  logHeading->setGeometry(16, 200, 188, 14);
-  Colour(*logHeading);
-  logPath_ = CreateText("LogPath", QRect(16, 216, 188, 34));
+  MakeHeading(this, kDetailsHeading)->setAlignment(Qt::AlignHCenter);
+  causes_ = CreateText("Causes", Rect(kCausesText));
+  MakeHeading(this, kLogHeading)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  logPath_ = CreateText("LogPath", Rect(kLogPathText));
 
   auto* copy = new QToolButton(this);
-  copy->setObjectName("Copy");
-  copy->setText("Copy");
-  copy->setGeometry(80, 256, 59, 25);
+  copy->setObjectName(kCopyButton.name);
+  copy->setText(kCopyButton.text);
+  copy->setGeometry(Rect(kCopyButton.place));
   copy->setAutoRaise(true);
   copy->setFocusPolicy(Qt::NoFocus);
   Colour(*copy);
   connect(copy, &QToolButton::clicked, this, [this] { Copy(); });
 
-  auto* cross = new TImgBtn(this);
-  cross->setObjectName("Close");
-  cross->setGeometry(190, 12, 20, 20);
-  cross->SetPic(QPixmap(":/buttons/close_normal.png"));
-  cross->SetPicUp(QPixmap(":/buttons/close_hover.png"));
-  cross->SetPicDown(QPixmap(":/buttons/close_pressed.png"));
+  TImgBtn* cross = MakePictureButton(this, kDetailsCross);
   cross->OnClick = [this] { hide(); };
   hide();
 }

@@ -6,9 +6,10 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/OptionsChoices.h"
 #include "ui/behaviour/LauncherSettings.h"
-#include "ui/SkinForm.h"
+#include "ui/qt/SkinForm.h"
 
 class QCheckBox;
 class QComboBox;
@@ -36,10 +37,10 @@ class TForm1 : public TSkinForm {
   void CreateHeadings();
   void CreateGameSettings();
   void CreateButtons();
-  void CreateLabel(const QString& text, const QRect& place, Qt::Alignment anchor, bool bold = false);
-  QComboBox* CreateComboBox(const char* name, const QRect& place);
-  QCheckBox* CreateCheckBox(const char* name, const QString& text, const QRect& place);
-  void CreateSpeedButton(const char* name, const QString& text, const QRect& place, void (TForm1::*handler)());
+  void CreateLabel(const TCaption& caption);
+  QComboBox* CreateComboBox(const dialoglayout::TComboBoxLook& look);
+  QCheckBox* CreateCheckBox(const dialoglayout::TCheckBoxLook& look);
+  void CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handler)());
   void SetTabOrder();
 
   void FormCreate();

@@ -4,7 +4,7 @@
 // the clipboard. Escape or its cross closes it.
 #include <string>
 
-#include "ui/SkinForm.h"
+#include "ui/qt/SkinForm.h"
 #include "ui/behaviour/FailureDetails.h"
 
 class QPlainTextEdit;

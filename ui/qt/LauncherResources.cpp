@@ -1,4 +1,4 @@
-#include "ui/LauncherResources.h"
+#include "ui/qt/LauncherResources.h"
 
 #include <QtCore/QtGlobal>
 

@@ -1,4 +1,4 @@
-#include "ui/SkinForm.h"
+#include "ui/qt/SkinForm.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPalette>
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/Exception.h"
-#include "ui/LauncherResources.h"
+#include "ui/qt/LauncherResources.h"
 #include "ui/behaviour/SkinShape.h"
 
 namespace orv {

@@ -1,4 +1,4 @@
-#include "ui/Frm2.h"
+#include "ui/qt/Frm2.h"
 
 #include <QtGui/QWindow>
 #include <QtWidgets/QCheckBox>
@@ -6,26 +6,20 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
-#include "ui/ErrorBox.h"
+#include "ui/qt/ErrorBox.h"
+#include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/GameOptions.h"
+#include "ui/qt/LayoutWidgets.h"
 
 namespace orv {
 
 namespace {
 
-const QColor kText(202, 202, 202);
-const QColor kButtonText(232, 232, 232);
-const QColor kComboBackground(47, 60, 83);
-const QColor kCheckBackground(34, 53, 83);
+using namespace dialoglayout;
 
-const char* TextOf(const TResolution& item) { return item.text; }
-const char* TextOf(const TChoice& item) { return item.text; }
-const char* TextOf(const char* item) { return item; }
-
-template <class Items>
-QStringList Texts(const Items& items) {
+QStringList Texts(TChoiceList list) {
   QStringList texts;
-  for (const auto& item : items) texts << TextOf(item);
+  for (const char* text : ChoiceTexts(list)) texts << text;
   return texts;
 }
 
@@ -43,9 +37,6 @@ void SetBackground(QWidget& widget, const QColor& colour) {
   widget.setPalette(colours);
   widget.setAutoFillBackground(true);
 }
-
-// The margin of the skin around the dialog's panel.
-constexpr int kPanelMargin = 8;
 
 // The layout is measured in MS Sans Serif. Where another font stands in and
 // needs more room, the text grows from its anchor instead of being cut off,
@@ -83,80 +74,70 @@ TForm1::TForm1(QWidget& mainWindow, const TLauncherSettings& settings)
 }
 
 void TForm1::CreateHeadings() {
-  CreateLabel("Updater settings ", QRect(67, 42, 98, 13), Qt::AlignHCenter, true);
-  CheckBox3 = CreateCheckBox("CheckBox3", "Create Backup before update", QRect(31, 58, 169, 17));
-  CreateLabel("Download speed limit :", QRect(16, 83, 107, 13), Qt::AlignRight);
-  ComboBox5 = CreateComboBox("ComboBox5", QRect(128, 80, 72, 21));
-  ComboBox5->addItems(Texts(kSpeedLimits));
-  ComboBox5->setFrame(false);
-  CreateLabel("Game settings ", QRect(73, 114, 85, 13), Qt::AlignHCenter, true);
+  for (const TCaption& caption : kCaptions) CreateLabel(caption);
 }
 
 void TForm1::CreateGameSettings() {
-  CreateLabel("Resolution :", QRect(35, 137, 56, 13), Qt::AlignRight);
-  ComboBox1 = CreateComboBox("ComboBox1", QRect(100, 134, 93, 21));
-  ComboBox1->addItems(Texts(kResolutions));
-  ComboBox1->setFrame(false);
-  CreateLabel("Color quality :", QRect(28, 161, 63, 13), Qt::AlignRight);
-  ComboBox2 = CreateComboBox("ComboBox2", QRect(100, 158, 93, 21));
-  ComboBox2->addItems(Texts(kColorQualities));
-  ComboBox2->setFrame(false);
-  CreateLabel("Refresh rate :", QRect(27, 185, 64, 13), Qt::AlignRight);
-  ComboBox3 = CreateComboBox("ComboBox3", QRect(100, 182, 93, 21));
-  ComboBox3->addItems(Texts(kRefreshRates));
-  CheckBox1 = CreateCheckBox("CheckBox1", "Low Detail", QRect(100, 208, 97, 17));
-  CheckBox2 = CreateCheckBox("CheckBox2", "FullScreen", QRect(100, 226, 97, 17));
-  CreateLabel("Loot :", QRect(32, 250, 27, 13), Qt::AlignRight);
-  ComboBox4 = CreateComboBox("ComboBox4", QRect(66, 247, 127, 21));
-  ComboBox4->addItems(Texts(kLootRules));
+  CheckBox3 = CreateCheckBox(kBackupBox);
+  ComboBox5 = CreateComboBox(kSpeedLimitBox);
+  ComboBox1 = CreateComboBox(kResolutionBox);
+  ComboBox2 = CreateComboBox(kColorQualityBox);
+  ComboBox3 = CreateComboBox(kRefreshRateBox);
+  CheckBox1 = CreateCheckBox(kLowDetailBox);
+  CheckBox2 = CreateCheckBox(kFullScreenBox);
+  ComboBox4 = CreateComboBox(kLootBox);
   // Filled boxes start without a selection, as the file may select none.
   for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->setCurrentIndex(-1);
 }
 
 void TForm1::CreateButtons() {
-  CreateSpeedButton("SpeedButton1", "Apply", QRect(48, 282, 59, 25), &TForm1::SpeedButton1Click);
-  CreateSpeedButton("SpeedButton2", "Cancel", QRect(114, 282, 59, 25), &TForm1::SpeedButton2Click);
+  CreateSpeedButton(kApplyButton, &TForm1::SpeedButton1Click);
+  CreateSpeedButton(kCancelButton, &TForm1::SpeedButton2Click);
 }
 
-void TForm1::CreateLabel(const QString& text, const QRect& place, Qt::Alignment anchor, bool bold) {
-  auto* label = new QLabel(text, this);
-  label->setGeometry(place);
+void TForm1::CreateLabel(const TCaption& caption) {
+  const Qt::Alignment anchor = caption.align == TAlign::Right ? Qt::AlignRight : Qt::AlignHCenter;
+  auto* label = new QLabel(this);
+  label->setTextFormat(Qt::PlainText);
+  label->setText(caption.text);
+  label->setGeometry(Rect(caption.place));
   label->setAlignment(anchor | Qt::AlignVCenter);
   QFont labelFont = font();
-  labelFont.setBold(bold);
+  labelFont.setBold(caption.style == TTextStyle::Bold);
   label->setFont(labelFont);
-  SetTextColour(*label, kText);
+  SetTextColour(*label, Colour(kTextColour));
   Widen(*label, anchor);
 }
 
-QComboBox* TForm1::CreateComboBox(const char* name, const QRect& place) {
+QComboBox* TForm1::CreateComboBox(const TComboBoxLook& look) {
   auto* box = new QComboBox(this);
-  box->setObjectName(name);
-  box->setGeometry(place);
-  SetTextColour(*box, kText);
-  SetBackground(*box, kComboBackground);
+  box->setObjectName(look.name);
+  box->setGeometry(Rect(look.place));
+  SetTextColour(*box, Colour(kTextColour));
+  SetBackground(*box, Colour(kComboBackground));
+  box->addItems(Texts(look.items));
+  if (!look.framed) box->setFrame(false);
   return box;
 }
 
-QCheckBox* TForm1::CreateCheckBox(const char* name, const QString& text, const QRect& place) {
-  auto* box = new QCheckBox(text, this);
-  box->setObjectName(name);
-  box->setGeometry(place);
-  SetTextColour(*box, kText);
-  SetBackground(*box, kCheckBackground);
+QCheckBox* TForm1::CreateCheckBox(const TCheckBoxLook& look) {
+  auto* box = new QCheckBox(look.text, this);
+  box->setObjectName(look.name);
+  box->setGeometry(Rect(look.place));
+  SetTextColour(*box, Colour(kTextColour));
+  SetBackground(*box, Colour(kCheckBackground));
   Widen(*box, Qt::AlignLeft);
   return box;
 }
 
-void TForm1::CreateSpeedButton(const char* name, const QString& text, const QRect& place,
-                               void (TForm1::*handler)()) {
+void TForm1::CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handler)()) {
   auto* button = new QToolButton(this);
-  button->setObjectName(name);
-  button->setText(text);
-  button->setGeometry(place);
+  button->setObjectName(look.name);
+  button->setText(look.text);
+  button->setGeometry(Rect(look.place));
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
-  SetTextColour(*button, kButtonText);
+  SetTextColour(*button, Colour(kButtonTextColour));
   connect(button, &QToolButton::clicked, this,
           [this, handler] { RunShowingErrors(this, [this, handler] { (this->*handler)(); }); });
 }

@@ -1,4 +1,4 @@
-#include "ui/DesktopShortcut.h"
+#include "ui/qt/DesktopShortcut.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>

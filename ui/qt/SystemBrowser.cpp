@@ -1,4 +1,4 @@
-#include "ui/SystemBrowser.h"
+#include "ui/qt/SystemBrowser.h"
 
 #include <QtGui/QDesktopServices>
 

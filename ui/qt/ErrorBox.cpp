@@ -1,4 +1,4 @@
-#include "ui/ErrorBox.h"
+#include "ui/qt/ErrorBox.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -21,7 +21,10 @@ void ShowErrorBox(QWidget* parent, const QString& message) {
     Receiver()(message);
     return;
   }
-  QMessageBox::critical(parent, QApplication::applicationDisplayName(), message);
+  // The message may name a server or a file: its text is never read as markup.
+  QMessageBox box(QMessageBox::Critical, QApplication::applicationDisplayName(), message, QMessageBox::Ok, parent);
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
 }
 
 void RunShowingErrors(QWidget* parent, const std::function<void()>& handler) {
