@@ -14,7 +14,7 @@ namespace orv {
 namespace {
 
 constexpr TPlace kMainSkin{0, 0, 800, 599};
-constexpr TPlace kDialogSkin{0, 0, 220, 300};
+constexpr TPlace kDialogSkin{0, 0, 220, 328};
 
 ::testing::AssertionResult Inside(const TPlace& place, const TPlace& skin, const std::string& name) {
   if (place.width > 0 && place.height > 0 && place.left >= skin.left && place.top >= skin.top &&

@@ -1,6 +1,6 @@
 #pragma once
 // The options dialog's and the failure details box's controls, once for
-// every toolkit. Both lie on the dialog skin.
+// every toolkit. Both lie on the dialog skin, 220 by 328 pixels.
 #include <vector>
 
 #include "ui/behaviour/Layout.h"
