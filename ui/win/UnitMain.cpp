@@ -7,6 +7,7 @@
 #include "ui/win/ErrorBox.h"
 #include "ui/win/FailureDetailsBox.h"
 #include "ui/win/Frm2.h"
+#include "ui/win/LayoutControls.h"
 
 namespace orv::win {
 

@@ -1,7 +1,7 @@
 #include "support/platform/SettingsStore.h"
 
 #include <fstream>
-#include <iterator>
+#include <sstream>
 
 #include "support/Exception.h"
 #include "support/IniFile.h"
@@ -14,11 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A missing file is an empty store.
+// A missing or unreadable file is an empty store; writing then says what
+// is wrong with it.
 TIniText Load(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return TIniText(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
-                  TIniDialect::Settings());
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return TIniText(bytes.str(), TIniDialect::Settings());
 }
 
 void Save(const fs::path& path, const TIniText& text) {
