@@ -2,10 +2,13 @@
 // all with a reason the player can act on.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
-#include "UiTestSupport.h"
+#include "fixtures/CurrentFolder.h"
+#include "fixtures/TempDir.h"
 #include "support/Exception.h"
 #include "ui/behaviour/GameStarter.h"
 
@@ -13,6 +16,21 @@ namespace orv::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Waits, at most the time given, until the file holds a whole line, and
+// returns what it holds then.
+std::string WaitForLine(const fs::path& path, int milliseconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  for (;;) {
+    std::string text;
+    try {
+      text = ReadFileBytes(path);
+    } catch (const std::exception&) {
+    }
+    if (text.ends_with('\n') || std::chrono::steady_clock::now() >= deadline) return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 class GameStarterTest : public ::testing::Test {
  protected:
