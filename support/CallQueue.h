@@ -21,7 +21,7 @@ namespace orv {
 class CallQueue {
  public:
   // Raised on the worker when the owner's event loop can no longer be woken.
-  static constexpr const char* kOwnerGone = "The launcher window no longer takes the update's reports";
+  static constexpr const char* kOwnerGone = "The window that shows this work has closed";
 
   // For an owner served by Serve().
   CallQueue() = default;
