@@ -1,16 +1,10 @@
 #include "cli/ConsoleFrontEnd.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-#include <sys/ioctl.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 
 #include "support/SafeText.h"
+#include "support/platform/Console.h"
 
 namespace orv {
 
@@ -26,19 +20,6 @@ std::string Bar(const char* label, const TGaugeModel& gauge, int width) {
   const int filled = percent * width / 100;
   return std::string(label) + " [" + std::string(static_cast<size_t>(filled), '#') +
          std::string(static_cast<size_t>(width - filled), '.') + "] " + std::to_string(percent) + "%";
-}
-
-// The terminal's width; 80 when it cannot be had.
-int TerminalColumns() {
-#ifdef _WIN32
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info))
-    return info.srWindow.Right - info.srWindow.Left + 1;
-#else
-  winsize size{};
-  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
-#endif
-  return 80;
 }
 
 }  // namespace
@@ -137,7 +118,7 @@ std::string ConsoleFrontEnd::ProgressLine(std::chrono::steady_clock::time_point 
   const auto line = [&](int width) {
     return Bar("File", fileGauge_, width) + "  " + Bar("Total", totalGauge_, width) + figures;
   };
-  const int room = TerminalColumns() - 1;
+  const int room = platform::TerminalColumns() - 1;
   const int over = static_cast<int>(line(kBarWidth).size()) - room;
   std::string text = line(std::clamp(kBarWidth - (over + 1) / 2, kNarrowestBar, kBarWidth));
   if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(std::max(room, 0)));

@@ -1,9 +1,6 @@
 // update-client: runs one update pass in a game folder from the command line.
 #include <CLI/CLI.hpp>
 #include <unistd.h>
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +16,7 @@
 #include "support/ByteUnits.h"
 #include "support/RevisionStore.h"
 #include "support/Utf8Path.h"
+#include "support/platform/Console.h"
 #include "support/platform/HostsFile.h"
 #include "support/platform/ProgramArguments.h"
 #include "support/platform/SelfReplace.h"
@@ -35,36 +33,6 @@ extern "C" void OnStopSignal(int signal) {
   stopSignal = signal;
   stopRequested = true;
 }
-
-#ifdef _WIN32
-// Ctrl-C, Ctrl-Break or the console window closing, on a thread of the
-// system's; a second one ends the process at once.
-BOOL WINAPI OnConsoleEvent(DWORD event) {
-  if (stopRequested) return FALSE;
-  switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-      OnStopSignal(SIGINT);
-      return TRUE;
-    case CTRL_CLOSE_EVENT:
-      OnStopSignal(SIGTERM);
-      return TRUE;
-    default:
-      return FALSE;
-  }
-}
-
-void CatchStopSignals() { SetConsoleCtrlHandler(OnConsoleEvent, TRUE); }
-#else
-// The handler goes after one use: a second Ctrl-C ends the process at once.
-void CatchStopSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  action.sa_flags = SA_RESETHAND;
-  sigemptyset(&action.sa_mask);
-  for (int signal : {SIGINT, SIGTERM}) sigaction(signal, &action, nullptr);
-}
-#endif
 
 struct Options {
   std::string gameFolder = ".";
@@ -133,12 +101,8 @@ int RunOnePass(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifndef _WIN32
-  // A file size limit must show as a failed write, not end the process.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-  CatchStopSignals();
+  orv::platform::IgnoreWriteSignals();
+  orv::platform::CatchStopRequests(OnStopSignal);
 
   Options options;
   CLI::App app{"Brings a game client folder up to date with the operator's patch server: downloads the "

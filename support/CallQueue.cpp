@@ -2,13 +2,14 @@
 
 #include <utility>
 
+#include "support/Exception.h"
+
 namespace orv {
 
 void CallQueue::Synchronize(const std::function<void()>& call) {
   std::unique_lock lock(mutex_);
-  items_.push_back({call, true});
   waitedDone_ = false;
-  WakeOwner(true);
+  Hand({call, true}, lock);
   WaitAsWorker(lock, [this] { return waitedDone_; });
   std::exception_ptr error = std::exchange(waitedError_, nullptr);
   if (!error) error = std::exchange(postedError_, nullptr);
@@ -23,8 +24,39 @@ void CallQueue::Post(std::function<void()> call) {
     lock.unlock();
     std::rethrow_exception(error);
   }
-  items_.push_back({std::move(call), false});
-  WakeOwner(items_.size() >= kGatherCount);
+  Hand({std::move(call), false}, lock);
+}
+
+void CallQueue::Hand(Item item, std::unique_lock<std::mutex>& lock) {
+  const bool waitedFor = item.waitedFor;
+  items_.push_back(std::move(item));
+  if (!wake_) {
+    WakeOwner(waitedFor || items_.size() >= kGatherCount);
+  } else if (!loopWoken_ && !WakeLoop(lock)) {
+    // Nothing will ever run it: the worker learns now rather than waiting.
+    items_.pop_back();
+    throw Exception(kOwnerGone);
+  }
+}
+
+bool CallQueue::WakeLoop(std::unique_lock<std::mutex>& lock) {
+  loopWoken_ = true;
+  lock.unlock();
+  const bool woken = wake_();
+  lock.lock();
+  if (!woken) loopWoken_ = false;
+  return woken;
+}
+
+void CallQueue::RunWaiting() {
+  std::unique_lock lock(mutex_);
+  loopWoken_ = false;
+  for (std::size_t count = items_.size(); count > 0 && !items_.empty(); --count) {
+    Item item = std::move(items_.front());
+    items_.pop_front();
+    Run(std::move(item), lock);
+  }
+  if (!items_.empty() && !loopWoken_) WakeLoop(lock);
 }
 
 void CallQueue::Finish() {

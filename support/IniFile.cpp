@@ -47,7 +47,7 @@ std::string_view FirstBreak(std::string_view text) {
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameAsciiName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
@@ -99,6 +99,8 @@ std::optional<double> ParseDecimal(std::string_view text) {
 // (the last entry of its section, or the header), or as a new section after
 // the last line of the text.
 struct TIniText::TPlace {
+  std::size_t lineBegin = 0;  // of the entry found
+  std::size_t lineEnd = 0;
   std::size_t valueBegin = 0;
   std::size_t valueEnd = 0;
   bool found = false;
@@ -121,6 +123,8 @@ TIniText::TPlace TIniText::Locate(std::string_view section, std::string_view key
       inFirstSection = inSection && !place.sectionFound;
       place.sectionFound = place.sectionFound || inSection;
     } else if (content.kind == Kind::Entry && inSection && SameName(content.name, key)) {
+      place.lineBegin = line.begin;
+      place.lineEnd = line.end;
       place.valueBegin = static_cast<std::size_t>(content.value.data() - text.data());
       place.valueEnd = place.valueBegin + content.value.size();
       place.found = true;
@@ -140,8 +144,15 @@ std::optional<std::string_view> TIniText::Find(std::string_view section, std::st
   return std::string_view(bytes_).substr(place.valueBegin, place.valueEnd - place.valueBegin);
 }
 
+bool TIniText::SameName(std::string_view a, std::string_view b) const {
+  return dialect_.exactNames ? a == b : SameAsciiName(a, b);
+}
+
 void TIniText::Insert(const TPlace& place, std::string_view section, std::string_view entry) {
   std::vector<std::string> lines;
+  const bool setOff = dialect_.emptyLineBeforeSection && place.anchor &&
+                      place.anchor->contentEnd > place.anchor->begin;
+  if (!place.sectionFound && setOff) lines.emplace_back();
   if (!place.sectionFound) lines.push_back("[" + std::string(section) + "]");
   lines.emplace_back(entry);
   std::string added;
@@ -160,7 +171,7 @@ void TIniText::Insert(const TPlace& place, std::string_view section, std::string
 
 void TIniText::Set(std::string_view section, std::string_view key, std::string_view value) {
   const TPlace place = Locate(section, key);
-  TIniText changed(bytes_);
+  TIniText changed(bytes_, dialect_);
   if (place.found) {
     changed.bytes_.replace(place.valueBegin, place.valueEnd - place.valueBegin, value);
   } else {
@@ -175,6 +186,11 @@ void TIniText::Set(std::string_view section, std::string_view key, std::string_v
   bytes_ = std::move(changed.bytes_);
 }
 
+void TIniText::Remove(std::string_view section, std::string_view key) {
+  const TPlace place = Locate(section, key);
+  if (place.found) bytes_.erase(place.lineBegin, place.lineEnd - place.lineBegin);
+}
+
 int IniTextToInteger(std::string_view text, int fallback) {
   if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     return ParseHex(text.substr(2)).value_or(fallback);
@@ -184,8 +200,8 @@ int IniTextToInteger(std::string_view text, int fallback) {
 
 bool IniTextToBool(std::string_view text) {
   if (const std::optional<double> number = ParseDecimal(text)) return *number != 0;
-  if (SameName(text, "true")) return true;
-  if (SameName(text, "false")) return false;
+  if (SameAsciiName(text, "true")) return true;
+  if (SameAsciiName(text, "false")) return false;
   throw Exception("'" + std::string(text) + "' is not a valid boolean value");
 }
 

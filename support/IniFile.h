@@ -9,7 +9,8 @@
 // or '#' is a comment; other lines are ignored. Section and key names match
 // regardless of ASCII letter case; sections of one name read as one, and
 // the first matching entry counts. A UTF-8 byte order mark at the start is
-// skipped.
+// skipped. The settings store's dialect (TIniDialect::Settings) matches
+// names exactly and sets a new section off by an empty line.
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,10 +19,19 @@
 
 namespace orv {
 
+struct TIniDialect {
+  bool exactNames = false;              // names match only in the same letter case
+  bool emptyLineBeforeSection = false;  // a new section follows an empty line
+
+  // The per-user settings store's file, as Qt's settings writes it.
+  static constexpr TIniDialect Settings() { return {true, true}; }
+};
+
 // The bytes of one INI file, held whole. Any byte sequence is accepted.
 class TIniText {
  public:
-  explicit TIniText(std::string bytes = {}) : bytes_(std::move(bytes)) {}
+  explicit TIniText(std::string bytes = {}, TIniDialect dialect = {})
+      : bytes_(std::move(bytes)), dialect_(dialect) {}
 
   const std::string& Bytes() const { return bytes_; }
 
@@ -37,13 +47,17 @@ class TIniText {
   // as given: line breaks, '=' in the key, ']' in the section, surrounding
   // blanks.
   void Set(std::string_view section, std::string_view key, std::string_view value);
+  // Removes the line of the key's entry; nothing when there is none.
+  void Remove(std::string_view section, std::string_view key);
 
  private:
   struct TPlace;
   TPlace Locate(std::string_view section, std::string_view key) const;
   void Insert(const TPlace& place, std::string_view section, std::string_view entry);
+  bool SameName(std::string_view a, std::string_view b) const;
 
   std::string bytes_;
+  TIniDialect dialect_;
 };
 
 // An integer value: decimal text, or hexadecimal after "0x" (of either

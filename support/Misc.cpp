@@ -7,27 +7,13 @@
 #include <limits>
 #include <system_error>
 
-#include "support/Exception.h"
-#include "support/TextFile.h"
-#include "support/Utf8Path.h"
 #include "support/platform/AnchoredFolder.h"
-#include "support/platform/Process.h"
 
 namespace orv {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// The path as this system spells it: where "\" is no folder separator it
-// becomes "/", the separator the update list's paths mean.
-std::string SystemPath(std::string_view path) {
-#ifdef _WIN32
-  return std::string(path);
-#else
-  return ReplaceText(path, "\\", "/");
-#endif
-}
 
 // The command interpreter expands %...% in a script's lines before anything
 // else, quotes or not; "%%" stands for one "%".
@@ -138,27 +124,6 @@ void RemoveDirTree(const fs::path& folder) noexcept {
   }
 }
 
-void StartProgram(const std::string& path) {
-  const std::size_t cut = path.find_last_of("\\/:");
-  if (cut == std::string::npos) {
-    throw EInOutError("Cannot change to the folder of \"" + path + "\": the path names no folder");
-  }
-  const std::string folder = path.substr(0, cut + 1);
-  const std::string program = SystemPath(path);
-
-  // A relative path is looked up from the folder the launcher runs in, the
-  // current directory before it moves into the program's folder.
-  fs::path file = Utf8Path(program);
-  std::error_code ec;
-  if (file.is_relative()) {
-    const fs::path here = fs::current_path(ec);
-    if (!ec) file = here / file;
-  }
-  fs::current_path(Utf8Path(SystemPath(folder)), ec);
-  if (ec) throw EInOutError("Cannot change to folder \"" + folder + "\": " + ec.message());
-  platform::SpawnDetached(file.string(), {program});
-}
-
 std::vector<std::string> UpdateBatchLines(const std::string& fileName, const std::string& folderPath,
                                           bool newVersionExists) {
   const std::string name = InBatchText(fileName);
@@ -172,16 +137,6 @@ std::vector<std::string> UpdateBatchLines(const std::string& fileName, const std
   lines.push_back("start " + name);
   lines.push_back("del \"Update.bat\"");
   return lines;
-}
-
-void WriteUpdateBatch(const std::string& name) {
-  std::error_code ec;
-  const fs::path folder = fs::current_path(ec);
-  if (ec) throw EInOutError("Cannot read the current folder: " + ec.message());
-  TTextFileWriter script(folder / "Update.bat");
-  for (const std::string& line : UpdateBatchLines(name, folder.string(), fs::exists(folder / (name + ".New"), ec)))
-    script.WriteLine(line);
-  script.Close();
 }
 
 }  // namespace orv

@@ -1,8 +1,7 @@
 #pragma once
 // Free-standing text and file helpers that know nothing of the update pass:
 // splitting list lines into fields, searching and replacing text, removing a
-// folder tree, starting a program from its own folder, and writing the
-// self-update script. Texts are 8-bit strings; positions are 1-based.
+// folder tree, and the lines of the self-update script. Texts are 8-bit strings; positions are 1-based.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -53,18 +52,6 @@ void RemoveQuietly(const std::filesystem::path& file) noexcept;
 // The same for a file below a held folder, reached without following links.
 void RemoveQuietly(const platform::TAnchoredFolder& folder, const std::string& relative) noexcept;
 
-// Makes the path's folder part (everything up to and including the last
-// "\", "/" or ":") the process's current directory and starts the program
-// there, detached: it outlives this process and is never its child. The
-// program gets the path as given as its name, except that backslashes become
-// "/" where "\" is no folder separator; a relative path is looked up from the
-// current directory as it was before the call (the folder the launcher runs
-// in). Raises EInOutError naming the folder when it cannot be made the
-// current directory, also when the path has no folder part; nothing is
-// started then. A program that cannot be started is not reported. The
-// current directory stays changed.
-void StartProgram(const std::string& path);
-
 // The lines of the self-update script Update.bat for the updater's file
 // name in folder (as the system spells it, without a trailing separator):
 //   @echo off / taskkill /IM <name> /F / ping 127.0.0.1 -n 3 > nul /
@@ -73,11 +60,5 @@ void StartProgram(const std::string& path);
 // The bracketed lines only when newVersionExists. Each "%" of the name and
 // the folder is written "%%", which the command interpreter reads as one.
 std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists);
-
-// Writes Update.bat into the current directory D, replacing any file of that
-// name, every line ending in CR LF, with the bracketed lines when
-// D/<name>.New exists. Raises EInOutError when the script cannot be created
-// or written.
-void WriteUpdateBatch(const std::string& name);
 
 }  // namespace orv

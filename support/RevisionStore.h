@@ -15,7 +15,7 @@
 namespace orv {
 
 // The value that one revision for every folder was kept in before: the
-// launcher window's folder takes it over (ui/RevisionSettings.h).
+// launcher window's folder takes it over (ui/behaviour/RevisionSettings.h).
 inline constexpr const char* kSharedRevisionKey = "Revision";
 
 // The name of the game folder's value in the group "Updater": "Revision."

@@ -5,143 +5,16 @@
 #include <cstring>
 #include <string>
 
-#ifdef _WIN32
-// Windows: the C runtime's descriptor layer over a handle of our own.
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
+#include "support/platform/FileDescriptor.h"
 
 namespace orv {
 
-namespace {
-
-// The handful of descriptor operations the file stream needs, one place per
-// platform. Each answers like its POSIX namesake: -1 and errno on failure.
-#ifdef _WIN32
-
-// The C library's number for the reasons an open fails most often.
-int ErrnoOf(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_WRITE_PROTECT:
-      return EROFS;
-    default:
-      return EIO;
-  }
-}
-
-// Others may read the file but not write it while it is open here. They
-// may delete it, as on POSIX: the name goes at once or when the last handle
-// closes, so a file deleted while its stream is still open does not stay.
-int OsOpen(const std::filesystem::path& path, TFileMode mode) {
-  const bool create = mode == TFileMode::fmCreate;
-  const HANDLE file = CreateFileW(path.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, create ? CREATE_ALWAYS : OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    const bool folder = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-    errno = folder ? EISDIR : ErrnoOf(error);
-    return -1;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), (create ? _O_RDWR : _O_RDONLY) | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(file);
-    errno = EMFILE;
-  }
-  return fd;
-}
-long long OsRead(int fd, void* buffer, std::size_t count) {
-  return _read(fd, buffer, static_cast<unsigned>(count));
-}
-long long OsWrite(int fd, const void* buffer, std::size_t count) {
-  return _write(fd, buffer, static_cast<unsigned>(count));
-}
-std::int64_t OsSeek(int fd, std::int64_t offset, int whence) { return _lseeki64(fd, offset, whence); }
-int OsTruncate(int fd, std::int64_t size) {
-  errno_t err = _chsize_s(fd, size);
-  if (err != 0) {
-    errno = err;
-    return -1;
-  }
-  return 0;
-}
-int OsClose(int fd) { return _close(fd); }
-// The handle was opened with its sharing rule already.
-int OsShareForReading(int fd) { return fd; }
-
-#else
-
-// Others may read but not write: a shared advisory lock keeps out every
-// writer that asks for an exclusive one, and opening fails while such a
-// writer holds the file. Advisory locks bind only those who ask; a file
-// system without lock support (ENOLCK, EINVAL) just goes unguarded.
-int OsShareForReading(int fd) {
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return -1;
-  }
-  int rc;
-  do {
-    rc = ::flock(fd, LOCK_SH | LOCK_NB);
-  } while (rc != 0 && errno == EINTR);
-  if (rc != 0 && errno == EWOULDBLOCK) {
-    ::close(fd);
-    errno = EWOULDBLOCK;
-    return -1;
-  }
-  return fd;
-}
-
-int OsOpen(const std::filesystem::path& path, TFileMode mode) {
-  const int flags = mode == TFileMode::fmCreate ? O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC : O_RDONLY | O_CLOEXEC;
-  int fd;
-  do {
-    fd = ::open(path.c_str(), flags, 0644);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0 || mode == TFileMode::fmCreate) return fd;
-  return OsShareForReading(fd);
-}
-long long OsRead(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
-long long OsWrite(int fd, const void* buffer, std::size_t count) { return ::write(fd, buffer, count); }
-std::int64_t OsSeek(int fd, std::int64_t offset, int whence) {
-  return static_cast<std::int64_t>(::lseek(fd, static_cast<off_t>(offset), whence));
-}
-int OsTruncate(int fd, std::int64_t size) {
-  int rc;
-  do {
-    rc = ::ftruncate(fd, static_cast<off_t>(size));
-  } while (rc != 0 && errno == EINTR);
-  return rc;
-}
-// Not retried on EINTR: Linux releases the descriptor either way, and a retry
-// could close a descriptor another thread has just been given.
-int OsClose(int fd) { return ::close(fd); }
-
-#endif
-
-}  // namespace
+using platform::OsClose;
+using platform::OsRead;
+using platform::OsSeek;
+using platform::OsShareForReading;
+using platform::OsTruncate;
+using platform::OsWrite;
 
 // ---------------------------------------------------------------- TStream
 
@@ -195,7 +68,7 @@ std::int64_t TMemoryStream::Seek(std::int64_t offset, TSeekOrigin origin) {
 // ------------------------------------------------------------ TFileStream
 
 TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : path_(path) {
-  fd_ = OsOpen(path_, mode);
+  fd_ = platform::OsOpen(path_, mode == TFileMode::fmCreate);
   if (fd_ < 0) {
     const int err = errno;
     throw EInOutError(DescribeSystemError(

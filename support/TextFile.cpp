@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "support/Exception.h"
+#include "support/platform/FileDescriptor.h"
 
 namespace orv {
 
@@ -12,16 +13,6 @@ constexpr std::size_t kReadBufferSize = 64 * 1024;
 constexpr char kEndOfText = '\x1A';
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
-
-// By the path's own characters: the narrow name would pass through the
-// system's ANSI code page on Windows.
-std::FILE* Open(const std::filesystem::path& path, bool write) {
-#ifdef _WIN32
-  return _wfopen(path.c_str(), write ? L"wb" : L"rb");
-#else
-  return std::fopen(path.c_str(), write ? "wb" : "rb");
-#endif
-}
 
 }  // namespace
 
@@ -35,7 +26,7 @@ std::string_view TrimLine(std::string_view line) {
 
 TTextFileReader::TTextFileReader(const std::filesystem::path& path)
     : path_(path), buffer_(kReadBufferSize) {
-  file_ = Open(path_, false);
+  file_ = platform::OpenForReading(path_);
   if (!file_) throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), errno));
 }
 
@@ -91,34 +82,6 @@ bool TTextFileReader::ReadLine(std::string& line) {
     started = true;  // a CR: dropped, the line goes on
   }
   return started;
-}
-
-TTextFileWriter::TTextFileWriter(const std::filesystem::path& path) : path_(path) {
-  file_ = Open(path_, true);
-  if (!file_) throw EInOutError(DescribeSystemError("Cannot create file", path_.string(), errno));
-}
-
-TTextFileWriter::~TTextFileWriter() {
-  if (file_) std::fclose(file_);
-}
-
-void TTextFileWriter::RaiseWriteError(int errnum) {
-  throw EInOutError(DescribeSystemError("Cannot write file", path_.string(), errnum));
-}
-
-void TTextFileWriter::WriteLine(std::string_view line) {
-  if (!file_) RaiseWriteError(EBADF);
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() ||
-      std::fwrite("\r\n", 1, 2, file_) != 2) {
-    RaiseWriteError(errno);
-  }
-}
-
-void TTextFileWriter::Close() {
-  if (!file_) return;
-  std::FILE* const file = file_;
-  file_ = nullptr;
-  if (std::fclose(file) != 0) RaiseWriteError(errno);
 }
 
 }  // namespace orv

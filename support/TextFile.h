@@ -1,11 +1,11 @@
 #pragma once
-// Line-based 8-bit text files, as the update list, the hosts file and the
-// self-update script use them.
+// Reading line-based 8-bit text files, as the update list and the hosts
+// file are.
 //
 // Reading: a line ends at LF; a CR directly before the LF belongs to the
 // line break and a CR anywhere else is dropped, so no CR ever reaches a
 // line; a byte 0x1A (Ctrl-Z) ends the text as if the file ended there.
-// Lines have no length limit. Writing: every line ends in CR LF.
+// Lines have no length limit.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -47,30 +47,6 @@ class TTextFileReader {
   std::size_t pos_ = 0;   // next unread byte at data_
   std::size_t end_ = 0;   // bytes held at data_
   bool ended_ = false;    // end of the file or a Ctrl-Z was reached
-};
-
-// Writes a text file line by line, every line ending in CR LF.
-class TTextFileWriter {
- public:
-  // Creates the file, replacing any file of that name; raises EInOutError
-  // "Cannot create file "<path>": <reason>".
-  explicit TTextFileWriter(const std::filesystem::path& path);
-  // Closes the file if Close was not called; errors are lost then.
-  ~TTextFileWriter();
-  TTextFileWriter(const TTextFileWriter&) = delete;
-  TTextFileWriter& operator=(const TTextFileWriter&) = delete;
-
-  // Raises EInOutError "Cannot write file "<path>": <reason>".
-  void WriteLine(std::string_view line);
-  // Flushes and closes, raising EInOutError as WriteLine does, so that the
-  // caller knows every line reached the file.
-  void Close();
-
- private:
-  [[noreturn]] void RaiseWriteError(int errnum);
-
-  std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
 };
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #pragma once
-// The MD5 digest (RFC 1321) of a whole file, and its
-// 32-digit lower-case text form. The update pass compares that text exactly
-// with the update list's MD5 field.
+// The MD5 digest (RFC 1321) of a whole file or of bytes fed in pieces, and
+// its 32-digit lower-case text form. The update pass compares that text
+// exactly with the update list's MD5 field.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -31,8 +31,8 @@ TMD5Digest FileDigest(const TFileStream& file) noexcept;
 // first, digits "0123456789abcdef".
 std::string DigestToHex(const TMD5Digest& digest);
 
-// The MD5 computation steps (start, update, finish). Internal to the unit:
-// exposed for the unit's tests and benchmark only; nothing else calls them.
+// The MD5 computation steps (start, update, finish), for bytes that come in
+// pieces: a stream being written or downloaded, a folder's listing.
 class TMD5Context {
  public:
   TMD5Context() noexcept { Start(); }

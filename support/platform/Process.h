@@ -1,6 +1,6 @@
 #pragma once
-// Starting other programs. The interface names no system types; Process.cpp
-// holds the POSIX implementation, and a Windows build replaces that file.
+// Starting other programs. The interface names no system types; posix/ and
+// win/ hold each system's Process.cpp.
 #include <string>
 #include <vector>
 

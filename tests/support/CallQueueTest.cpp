@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/Exception.h"
 
 namespace orv {
 namespace {
@@ -89,6 +93,53 @@ TEST(CallQueueTest, TheIdleCallRunsOnTheOwnerWhileNoCallComes) {
   EXPECT_EQ(calls, 2);
   EXPECT_GE(idle, 2);
   EXPECT_TRUE(onOwner);
+}
+
+// A window's thread: its event loop is woken, once for the calls waiting,
+// and runs them when it gets to it. A check of many files posts a status
+// per file while the window may be busy: the worker then waits, so no
+// status is lost, and the loop never holds more than a wake or two.
+TEST(CallQueueTest, AnEventLoopOwnerGetsEveryCallOfALongCheckWithAFewWakes) {
+  std::atomic<int> wakes{0};
+  CallQueue queue([&] {
+    ++wakes;
+    return true;
+  });
+  constexpr int kFiles = 20000;
+  std::vector<int> statuses;
+  bool ended = false;
+  std::atomic<bool> workerDone{false};
+  std::thread worker([&] {
+    for (int file = 0; file < kFiles; ++file) queue.Post([&statuses, file] { statuses.push_back(file); });
+    queue.Synchronize([&] { ended = true; });
+    workerDone = true;
+  });
+  // Busy: the worker fills the queue meanwhile and has to wait.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_LE(wakes.load(), 1);
+  int mostPending = 0;
+  while (!workerDone) {
+    const int pending = wakes.exchange(0);
+    mostPending = std::max(mostPending, pending);
+    if (pending > 0) queue.RunWaiting(); else std::this_thread::yield();
+  }
+  worker.join();
+  ASSERT_EQ(statuses.size(), static_cast<std::size_t>(kFiles));
+  for (int file = 0; file < kFiles; ++file) ASSERT_EQ(statuses[static_cast<std::size_t>(file)], file);
+  EXPECT_TRUE(ended);
+  EXPECT_LE(mostPending, 2);
+}
+
+TEST(CallQueueTest, AnEventLoopThatIsGoneFailsTheCallInsteadOfLosingIt) {
+  CallQueue queue([] { return false; });
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      if (attempt == 0) queue.Post([] {}); else queue.Synchronize([] {});
+      ADD_FAILURE() << "no error raised";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), CallQueue::kOwnerGone);
+    }
+  }
 }
 
 }  // namespace

@@ -151,6 +151,27 @@ TEST(IniFileText, SetReplacesTheValueOrAddsKeyAndSectionInTheFileStyle) {
   }
 }
 
+// The settings store's file, as Qt's settings lays it out: a folder's key
+// holds its path's letters as they are, so names match only exactly; a new
+// group follows an empty line.
+TEST(IniFileText, TheSettingsDialectMatchesNamesExactlyAndSetsNewSectionsOff) {
+  const TIniDialect settings = TIniDialect::Settings();
+  TIniText text("[Updater]\nRevision._2Fhome_2FGame=5\n", settings);
+  EXPECT_EQ(text.Find("Updater", "Revision._2Fhome_2Fgame"), std::nullopt);
+  EXPECT_EQ(text.Find("updater", "Revision._2Fhome_2FGame"), std::nullopt);
+  text.Set("Updater", "Revision._2Fhome_2Fgame", "7");
+  text.Set("General", "Key", "x");
+  EXPECT_EQ(text.Bytes(),
+            "[Updater]\nRevision._2Fhome_2FGame=5\nRevision._2Fhome_2Fgame=7\n\n[General]\nKey=x\n");
+  text.Remove("Updater", "Revision._2Fhome_2FGame");
+  text.Remove("Updater", "Missing");
+  EXPECT_EQ(text.Bytes(), "[Updater]\nRevision._2Fhome_2Fgame=7\n\n[General]\nKey=x\n");
+  TIniText empty("", settings);
+  empty.Set("Updater", "Backup", "1");
+  const std::string end(platform::kLineEnding);
+  EXPECT_EQ(empty.Bytes(), "[Updater]" + end + "Backup=1" + end) << "no empty line before the first group";
+}
+
 TEST(IniFileText, SetRefusesWhatWouldNotReadBackAndChangesNothing) {
   struct Case {
     std::string section;

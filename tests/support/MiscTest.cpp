@@ -1,18 +1,8 @@
 #include "support/Misc.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
-
-#include <cerrno>
-#include <chrono>
 #include <climits>
-#include <optional>
 #include <random>
-#include <thread>
 
 #include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
@@ -199,226 +189,36 @@ TEST(RemoveDirTree, PlainFileIsNoFolderAndStays) {
   EXPECT_EQ(ReadFileBytes(dir / "backup"), "not a folder");
 }
 
-// ---------------------------------------------------------------- StartProgram
+// ---------------------------------------------------------------- UpdateBatchLines
 
-// StartProgram and WriteUpdateBatch work in the process's current directory;
-// every test that moves it puts it back.
-class CurrentDirGuard {
- public:
-  CurrentDirGuard() : saved_(fs::current_path()) {}
-  ~CurrentDirGuard() { fs::current_path(saved_); }
-  CurrentDirGuard(const CurrentDirGuard&) = delete;
-  CurrentDirGuard& operator=(const CurrentDirGuard&) = delete;
-
- private:
-  fs::path saved_;
-};
-
-#ifdef _WIN32
-// A batch file, run by the command interpreter, that records its current
-// directory in a file "marker" there. The marker appears at once, by rename.
-constexpr const char* kProgram = "prog.bat";
-std::string MarkerScript() { return "@echo off\r\ncd > marker.tmp\r\nmove /y marker.tmp marker > nul\r\n"; }
-#else
-// A script that records, in a file "marker" in its current directory, that
-// directory, its session and whether the file descriptor inheritedFd is open
-// in it. The marker appears at once, by rename.
-constexpr const char* kProgram = "prog.sh";
-std::string MarkerScript(int inheritedFd = 1000) {
-  const std::string fd = std::to_string(inheritedFd);
-  return "#!/bin/sh\n"
-         "sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
-         "if [ -e /proc/$$/fd/" + fd + " ]; then fd=inherited; else fd=closed; fi\n"
-         "printf '%s\\n%s\\n%s\\n' \"$(pwd -P)\" \"$sid\" \"$fd\" > marker.tmp\n"
-         "mv marker.tmp marker\n";
-}
-#endif
-
-void WriteScript(const fs::path& path, const std::string& text) {
-  WriteFileBytes(path, text);
-  fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
-}
-
-// Waits, a bounded time, for a file to appear; returns its contents, or
-// nothing when it does not appear in time.
-// (On Windows a file just renamed into place may still be held by the
-// program for a moment: it is read once it can be.)
-std::optional<std::string> WaitForFile(const fs::path& path, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    if (fs::exists(path)) {
-      try {
-        return ReadFileBytes(path);
-      } catch (const std::runtime_error&) {
-      }
-    }
-    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-std::vector<std::string> MarkerLines(const std::string& marker) {
-  std::vector<std::string> lines;
-  for (std::size_t from = 0, to; (to = marker.find('\n', from)) != std::string::npos; from = to + 1) {
-    lines.push_back(marker.substr(from, to - from));
-    if (lines.back().ends_with('\r')) lines.back().pop_back();  // the command interpreter's CR LF
-  }
-  return lines;
-}
-
-TEST(StartProgram, RunsTheProgramInItsOwnFolder) {
-  TempDir dir;
-  const fs::path root = fs::canonical(dir.path());
-  const std::string longFolder = "folder-" + std::string(150, 'd');
-  struct Case {
-    std::string path;    // as the caller passes it
-    fs::path folder;     // where the program lies and must run
-  };
-  const std::string program = kProgram;
-  const Case cases[] = {
-      {"system\\" + program, root / "system"},
-      {"system/sub\\" + program, root / "system/sub"},
-      {(root / "absolute" / program).string(), root / "absolute"},
-      {longFolder + "\\" + program, root / longFolder},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    WriteScript(c.folder / program, MarkerScript());
-    CurrentDirGuard guard;
-    fs::current_path(root);
-
-    StartProgram(c.path);
-
-    EXPECT_EQ(fs::current_path(), c.folder);
-    const std::optional<std::string> marker = WaitForFile(c.folder / "marker", std::chrono::seconds(10));
-    ASSERT_TRUE(marker.has_value()) << "the program did not run";
-    EXPECT_EQ(fs::path(MarkerLines(*marker).at(0)), c.folder);
-  }
-}
-
-#ifndef _WIN32  // sessions and inherited descriptors are POSIX's
-TEST(StartProgram, ProgramIsDetached) {
-  TempDir dir;
-  const fs::path root = fs::canonical(dir.path());
-  // A descriptor without close-on-exec, which a plain fork and exec would
-  // hand down.
-  const int fd = ::open(root.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 3);
-  WriteScript(root / "bin/prog.sh", MarkerScript(fd));
-  {
-    CurrentDirGuard guard;
-    fs::current_path(root);
-    StartProgram("bin\\prog.sh");
-    // Nothing is left for this process to reap: the program is no child of it.
-    errno = 0;
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
-  }
-  ::close(fd);
-  const std::optional<std::string> marker = WaitForFile(root / "bin/marker", std::chrono::seconds(10));
-  ASSERT_TRUE(marker.has_value()) << "the program did not run";
-  const std::vector<std::string> lines = MarkerLines(*marker);
-  ASSERT_EQ(lines.size(), 3u) << *marker;
-  EXPECT_EQ(lines[0], (root / "bin").string());
-  EXPECT_NE(lines[1], std::to_string(getsid(0))) << "runs in our session";
-  EXPECT_EQ(lines[2], "closed") << "inherited our open file";
-}
-#endif
-
-TEST(StartProgram, MissingFolderRaisesAndStartsNothing) {
-  TempDir dir;
-  const fs::path root = fs::canonical(dir.path());
-  CurrentDirGuard guard;
-  fs::current_path(root);
-  try {
-    StartProgram("nosuch\\prog.sh");
-    FAIL() << "no error raised";
-  } catch (const EInOutError& e) {
-    EXPECT_NE(std::string(e.what()).find("\"nosuch\\\""), std::string::npos) << e.what();
-  }
-  EXPECT_EQ(fs::current_path(), root);
-#ifndef _WIN32
-  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
-#endif
-}
-
-TEST(StartProgram, PathWithoutFolderRaisesAndStartsNothing) {
-  TempDir dir;
-  const fs::path root = fs::canonical(dir.path());
-  WriteScript(root / kProgram, MarkerScript());
-  CurrentDirGuard guard;
-  fs::current_path(root);
-
-  EXPECT_THROW(StartProgram(kProgram), EInOutError);
-
-  EXPECT_EQ(fs::current_path(), root);
-  EXPECT_FALSE(WaitForFile(root / "marker", std::chrono::milliseconds(300)).has_value());
-}
-
-TEST(StartProgram, UnstartableProgramIsNotReported) {
-  TempDir dir;
-  const fs::path root = fs::canonical(dir.path());
-  fs::create_directories(root / "system");
-  CurrentDirGuard guard;
-  fs::current_path(root);
-  EXPECT_NO_THROW(StartProgram("system\\missing.exe"));
-  EXPECT_EQ(fs::current_path(), root / "system");
-}
-
-// ---------------------------------------------------------------- WriteUpdateBatch
-
-TEST(WriteUpdateBatch, WritesTheScriptLinesWithCrLf) {
+TEST(UpdateBatchLines, ReplaceTheUpdaterOnlyWhenANewVersionExists) {
   struct Case {
     bool newVersionExists;
-    std::vector<std::string> lines;  // D stands for the current directory
+    std::vector<std::string> lines;
   };
   const Case cases[] = {
       {true,
-       {"@echo off", "taskkill /IM Launcher.exe /F", "ping 127.0.0.1 -n 3 > nul", "del \"D\\files.lst\"",
-        "del \"D\\Launcher.exe\"", "rename Launcher.exe.New Launcher.exe", "start Launcher.exe", "del \"Update.bat\""}},
+       {"@echo off", "taskkill /IM Launcher.exe /F", "ping 127.0.0.1 -n 3 > nul", "del \"D:\\game\\files.lst\"",
+        "del \"D:\\game\\Launcher.exe\"", "rename Launcher.exe.New Launcher.exe", "start Launcher.exe",
+        "del \"Update.bat\""}},
       {false,
        {"@echo off", "taskkill /IM Launcher.exe /F", "ping 127.0.0.1 -n 3 > nul", "start Launcher.exe",
         "del \"Update.bat\""}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.newVersionExists ? "with Launcher.exe.New" : "without Launcher.exe.New");
-    TempDir dir;
-    const fs::path root = fs::canonical(dir.path());
-    if (c.newVersionExists) WriteFileBytes(root / "Launcher.exe.New", "new");
-    // A longer script from an earlier run is replaced, not overwritten in part.
-    WriteFileBytes(root / "Update.bat", std::string(4096, '#'));
-    CurrentDirGuard guard;
-    fs::current_path(root);
-
-    WriteUpdateBatch("Launcher.exe");
-
-    std::string expected;
-    for (const std::string& line : c.lines) expected += ReplaceText(line, "\"D\\", "\"" + root.string() + "\\") + "\r\n";
-    EXPECT_EQ(ReadFileBytes(root / "Update.bat"), expected);
+    SCOPED_TRACE(c.newVersionExists ? "with a new version" : "without a new version");
+    EXPECT_EQ(UpdateBatchLines("Launcher.exe", "D:\\game", c.newVersionExists), c.lines);
   }
 }
 
 // The command interpreter would expand %OS% to the system's name, and take
 // "% x" up to the next "%" for a variable that is not there.
-TEST(WriteUpdateBatch, PercentSignsAreDoubledSoTheInterpreterReadsThemAsTheyAre) {
+TEST(UpdateBatchLines, PercentSignsAreDoubledSoTheInterpreterReadsThemAsTheyAre) {
   const std::vector<std::string> lines = UpdateBatchLines("Up%1.exe", "C:\\orv %OS% x\\100%", true);
   const std::vector<std::string> expected = {
       "@echo off", "taskkill /IM Up%%1.exe /F", "ping 127.0.0.1 -n 3 > nul", "del \"C:\\orv %%OS%% x\\100%%\\files.lst\"",
       "del \"C:\\orv %%OS%% x\\100%%\\Up%%1.exe\"", "rename Up%%1.exe.New Up%%1.exe", "start Up%%1.exe", "del \"Update.bat\""};
   EXPECT_EQ(lines, expected);
-}
-
-TEST(WriteUpdateBatch, ScriptThatCannotBeCreatedRaises) {
-  TempDir dir;
-  fs::create_directories(dir / "Update.bat");  // a folder stands in the way
-  CurrentDirGuard guard;
-  fs::current_path(dir.path());
-  try {
-    WriteUpdateBatch("Launcher.exe");
-    FAIL() << "no error raised";
-  } catch (const EInOutError& e) {
-    EXPECT_NE(std::string(e.what()).find("Update.bat"), std::string::npos) << e.what();
-  }
 }
 
 }  // namespace

@@ -115,39 +115,5 @@ TEST(TrimLine, RemovesBytesUpTo0x20FromBothEnds) {
   }
 }
 
-TEST(TextFileWriter, EndsEveryLineInCrLf) {
-  TempDir dir;
-  WriteFileBytes(dir / "out.txt", std::string(1000, 'x'));
-  TTextFileWriter writer(dir / "out.txt");
-  writer.WriteLine("first");
-  writer.WriteLine("");
-  writer.WriteLine("third line");
-  writer.Close();
-  EXPECT_EQ(ReadFileBytes(dir / "out.txt"), "first\r\n\r\nthird line\r\n");
-}
-
-TEST(TextFileWriter, FileThatCannotBeCreatedRaises) {
-  TempDir dir;
-  const fs::path path = dir / "missing" / "out.txt";
-  try {
-    TTextFileWriter writer(path);
-    FAIL() << "no error raised";
-  } catch (const EInOutError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path.string() + "\": No such file or directory");
-  }
-}
-
-TEST(TextFileWriter, WriteErrorRaises) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  TTextFileWriter writer("/dev/full");
-  // The buffer may take the line; at the latest the flush on closing fails.
-  EXPECT_THROW(
-      {
-        writer.WriteLine(std::string(1 << 16, 'x'));
-        writer.Close();
-      },
-      EInOutError);
-}
-
 }  // namespace
 }  // namespace orv

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/Exception.h"
-#include "ui/BarGauge.h"
+#include "ui/qt/BarGauge.h"
 
 namespace orv::test {
 namespace {

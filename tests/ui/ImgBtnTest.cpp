@@ -8,7 +8,7 @@
 
 #include <sstream>
 
-#include "ui/ImgBtn.h"
+#include "ui/qt/ImgBtn.h"
 
 namespace orv::test {
 namespace {

@@ -34,10 +34,10 @@
 #include "fixtures/PatchTree.h"
 #include "support/RevisionStore.h"
 #include "ui/behaviour/LauncherSession.h"
-#include "ui/Frm2.h"
-#include "ui/ImgBtn.h"
-#include "ui/SystemBrowser.h"
-#include "ui/UnitMain.h"
+#include "ui/qt/Frm2.h"
+#include "ui/qt/ImgBtn.h"
+#include "ui/qt/SystemBrowser.h"
+#include "ui/qt/UnitMain.h"
 
 namespace orv::test {
 namespace {
@@ -204,6 +204,19 @@ TEST_F(LauncherWindowTest, FullCheckBeforeTheFirstTickKeepsTheTimerFromStartingA
   // A second pass would have found the game folder busy and failed.
   EXPECT_FALSE(fs::exists(LogFile())) << ReadIfPresent(LogFile());
   EXPECT_FALSE(QTest::qWaitFor([this] { return window->PassRunning(); }, 1500));
+}
+
+// The status line shows what the list, a server or a file name says as it
+// is: a text that looks like markup is never drawn as formatting.
+TEST_F(LauncherWindowTest, TheStatusLineShowsMarkupAsPlainText) {
+  Open();
+  WaitForPass();
+  const QString markup = "<b>core.dll</b> &amp; <a href=\"http://example.org\">more</a>";
+  window->FrontEnd().ShowStatus(markup.toStdString());
+  QLabel* status = Child<QLabel>("Label3");
+  EXPECT_EQ(status->text(), markup);
+  // Drawn as markup it would be "core.dll & more", far narrower.
+  EXPECT_GE(status->sizeHint().width(), status->fontMetrics().horizontalAdvance(markup));
 }
 
 TEST_F(LauncherWindowTest, AFailedPassShowsUpdateFailedLogsWhyAndOffersTheDetailsUntilAGoodPass) {

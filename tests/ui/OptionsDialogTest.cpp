@@ -14,7 +14,7 @@
 
 #include "BuildSettings.h"
 #include "UiTestSupport.h"
-#include "ui/Frm2.h"
+#include "ui/qt/Frm2.h"
 #include "ui/behaviour/RevisionSettings.h"
 
 namespace orv::test {

@@ -7,7 +7,7 @@
 #include <QtWidgets/QLabel>
 
 #include "fixtures/TempDir.h"
-#include "ui/SkinForm.h"
+#include "ui/qt/SkinForm.h"
 
 namespace orv::test {
 namespace {

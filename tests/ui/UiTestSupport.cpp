@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "BuildSettings.h"
-#include "ui/ErrorBox.h"
+#include "ui/qt/ErrorBox.h"
 
 namespace orv::test {
 

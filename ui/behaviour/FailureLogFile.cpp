@@ -7,18 +7,15 @@
 #include <iterator>
 #include <system_error>
 
+#include "support/platform/LocalTime.h"
+
 namespace orv {
 
 namespace fs = std::filesystem;
 
 std::string FailureTimeNow() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
+  const std::tm local = platform::LocalTime(now);
   char text[32];
   return std::string(text, std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local));
 }

@@ -5,16 +5,15 @@
 
 #include "support/Misc.h"
 #include "support/platform/win/WideText.h"
+#include "ui/behaviour/DialogLayout.h"
 #include "ui/win/Fonts.h"
+#include "ui/win/LayoutControls.h"
 
 namespace orv::win {
 
 namespace {
 
-const COLORREF kText = RGB(202, 202, 202);
-const COLORREF kTextBackground = RGB(34, 53, 83);
-
-RECT Place(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+using namespace dialoglayout;
 
 HWND MakeText(HWND parent, const RECT& place) {
   HWND text = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
@@ -38,14 +37,13 @@ std::wstring EditText(const std::string& text) { return platform::Widen(ReplaceT
 TFailureDetailsBox::TFailureDetailsBox(HWND mainWindow)
     : TSkinWindow(L"DIALOG", mainWindow, L"FailureDetails"),
       mainWindow_(mainWindow),
-      textBackground_(CreateSolidBrush(kTextBackground)),
-      heading_(Handle(), Place(16, 40, 188, 14), Skin(), "Why the update failed", kText, DT_CENTER),
-      logHeading_(Handle(), Place(16, 200, 188, 14), Skin(), "The log file:", kText),
-      causes_(MakeText(Handle(), Place(16, 58, 188, 136))),
-      logPath_(MakeText(Handle(), Place(16, 216, 188, 34))),
-      copy_(Handle(), Place(80, 256, 59, 25), Skin(), "Copy", [this] { Copy(); }),
-      cross_(Handle(), Place(190, 12, 20, 20), Skin(), crossPictures_.normal, crossPictures_.hover,
-             crossPictures_.pressed) {
+      textBackground_(CreateSolidBrush(Colour(kCheckBackground))),
+      heading_(Handle(), Skin(), kDetailsHeading),
+      logHeading_(Handle(), Skin(), kLogHeading),
+      causes_(MakeText(Handle(), Rect(kCausesText))),
+      logPath_(MakeText(Handle(), Rect(kLogPathText))),
+      copy_(Handle(), Rect(kCopyButton.place), Skin(), kCopyButton.text, [this] { Copy(); }),
+      cross_(Handle(), Skin(), kDetailsCross, crossPictures_) {
   cross_.OnClick = [this] { Hide(); };
 }
 
@@ -91,8 +89,8 @@ void TFailureDetailsBox::Copy() const {
 LRESULT TFailureDetailsBox::Message(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CTLCOLORSTATIC || message == WM_CTLCOLOREDIT) {
     HDC dc = reinterpret_cast<HDC>(wParam);
-    SetTextColor(dc, kText);
-    SetBkColor(dc, kTextBackground);
+    SetTextColor(dc, Colour(kTextColour));
+    SetBkColor(dc, Colour(kCheckBackground));
     return reinterpret_cast<LRESULT>(textBackground_);
   }
   if (message == WM_CLOSE) {

@@ -4,6 +4,7 @@
 // the clipboard. Escape or its cross closes it.
 #include <string>
 
+#include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/FailureDetails.h"
 #include "ui/win/ImgBtn.h"
 #include "ui/win/Label.h"
@@ -37,7 +38,7 @@ class TFailureDetailsBox : public TSkinWindow {
 
   HWND mainWindow_;
   HBRUSH textBackground_;
-  TButtonPictures crossPictures_{L"CLOSE"};
+  TButtonPictures crossPictures_{dialoglayout::kDetailsCross};
   TLabel heading_;
   TLabel logHeading_;
   HWND causes_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/LauncherSettings.h"
 #include "ui/behaviour/OptionsChoices.h"
 #include "ui/win/Label.h"
@@ -44,8 +45,8 @@ class TForm1 : public TSkinWindow {
 
  private:
   void CreateControls();
-  HWND CreateComboBox(const RECT& place, const std::vector<const char*>& items);
-  HWND CreateCheckBox(const RECT& place, const char* text);
+  HWND CreateComboBox(const dialoglayout::TComboBoxLook& look);
+  HWND CreateCheckBox(const dialoglayout::TCheckBoxLook& look);
   void FormCreate();
   void Show(const OptionsChoices& choices);
   OptionsChoices Choices() const;

@@ -1,5 +1,6 @@
 #include "ui/win/ImgBtn.h"
 
+#include "ui/win/LayoutControls.h"
 #include "ui/win/Picture.h"
 
 namespace orv::win {
@@ -18,6 +19,11 @@ TButtonPictures::TButtonPictures(const std::wstring& stem)
 TImgBtn::TImgBtn(HWND parent, const RECT& place, const TPicture& skin, const TPicture& Pic, const TPicture& PicUp,
                  const TPicture& PicDown)
     : TControl(parent, place, skin), Pic_(Pic), PicUp_(PicUp), PicDown_(PicDown) {}
+
+TButtonPictures::TButtonPictures(const TPictureButton& button) : TButtonPictures(ResourceName(button.pictures)) {}
+
+TImgBtn::TImgBtn(HWND parent, const TPicture& skin, const TPictureButton& button, const TButtonPictures& pictures)
+    : TImgBtn(parent, Rect(button.place), skin, pictures.normal, pictures.hover, pictures.pressed) {}
 
 void TImgBtn::Paint(HDC dc, const RECT&) {
   const TPicture& picture = shown_ == ButtonPicture::PicUp     ? PicUp_

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ui/behaviour/ButtonPictures.h"
+#include "ui/behaviour/Layout.h"
 #include "ui/win/Control.h"
 #include "ui/win/Picture.h"
 
@@ -23,6 +24,8 @@ using TOnMouseEvent = std::function<void(const TWMMouse& Msg)>;
 // A button's three pictures, the resources <stem>_NORMAL, _HOVER and _PRESSED.
 struct TButtonPictures {
   explicit TButtonPictures(const std::wstring& stem);
+  // Those of a layout table's button.
+  explicit TButtonPictures(const TPictureButton& button);
   TPicture normal;
   TPicture hover;
   TPicture pressed;
@@ -32,6 +35,8 @@ class TImgBtn : public TControl {
  public:
   TImgBtn(HWND parent, const RECT& place, const TPicture& skin, const TPicture& Pic, const TPicture& PicUp,
           const TPicture& PicDown);
+  // The button of a layout table.
+  TImgBtn(HWND parent, const TPicture& skin, const TPictureButton& button, const TButtonPictures& pictures);
 
   ButtonPicture Shown() const { return shown_; }
   bool& Supported = pictures_.Supported;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "support/platform/win/WideText.h"
+#include "ui/win/LayoutControls.h"
 
 namespace orv::win {
 
@@ -11,6 +12,10 @@ TLabel::TLabel(HWND parent, const RECT& place, const TPicture& skin, const std::
     : TControl(parent, place, skin), colour_(colour), alignment_(alignment), font_(LayoutFont(style)) {
   SetText(text);
 }
+
+TLabel::TLabel(HWND parent, const TPicture& skin, const TCaption& caption)
+    : TLabel(parent, Rect(caption.place), skin, caption.text, Colour(caption.colour), Alignment(caption.align),
+             Style(caption.style)) {}
 
 void TLabel::SetText(const std::string& text) {
   SetWindowTextW(Handle(), platform::Widen(text).c_str());

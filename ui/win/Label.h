@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "ui/behaviour/Layout.h"
 #include "ui/win/Control.h"
 #include "ui/win/Fonts.h"
 
@@ -15,6 +16,8 @@ class TLabel : public TControl {
   // alignment: DT_LEFT, DT_CENTER or DT_RIGHT.
   TLabel(HWND parent, const RECT& place, const TPicture& skin, const std::string& text, COLORREF colour,
          UINT alignment = DT_LEFT, FontStyle style = FontStyle::Plain);
+  // The caption of a layout table.
+  TLabel(HWND parent, const TPicture& skin, const TCaption& caption);
 
   void SetText(const std::string& text);
   std::string Text() const;

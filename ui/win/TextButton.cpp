@@ -2,12 +2,15 @@
 
 #include <utility>
 
+#include "ui/behaviour/DialogLayout.h"
+#include "ui/win/LayoutControls.h"
+
 namespace orv::win {
 
 namespace {
 
-const COLORREF kText = RGB(232, 232, 232);
-const COLORREF kHoverFrame = RGB(133, 157, 179);
+const COLORREF kText = Colour(dialoglayout::kButtonTextColour);
+const COLORREF kHoverFrame = Colour(dialoglayout::kHoverFrameColour);
 
 }  // namespace
 

@@ -7,22 +7,19 @@
 #include "ui/win/ErrorBox.h"
 #include "ui/win/FailureDetailsBox.h"
 #include "ui/win/Frm2.h"
+#include "ui/win/LayoutControls.h"
 
 namespace orv::win {
 
 namespace {
 
-const COLORREF kCaptionColour = RGB(133, 157, 179);
-const COLORREF kStatusColour = RGB(94, 127, 143);
-
-RECT Place(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
-
-// Two pixels larger than the panel on every side: the control's own edge is cut off.
-constexpr RECT kBrowserInPanel{-2, -2, 776, 441};
+using namespace mainlayout;
 
 HWND MakePanel(HWND parent) {
-  return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPCHILDREN | SS_BLACKRECT, 12, 42, 774, 439, parent,
-                         nullptr, GetModuleHandleW(nullptr), nullptr);
+  const RECT place = Rect(kNewsPanel);
+  return CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_CLIPCHILDREN | SS_BLACKRECT, place.left, place.top,
+                         place.right - place.left, place.bottom - place.top, parent, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
 }
 
 void CentreOnScreen(HWND window, int width, int height) {
@@ -34,35 +31,31 @@ void CentreOnScreen(HWND window, int width, int height) {
 
 }  // namespace
 
+// In the table's order: later rows lie above earlier ones.
 TFMain::TFMain(TLauncherSettings settings, std::chrono::milliseconds newsTimeout)
     : TSkinWindow(L"MAIN", nullptr, L"FormMain"),
-      session_(std::move(settings)),
-      calls_(Handle()),
-      // Later rows of the layout lie above earlier ones.
-      Gauge1(Handle(), Place(127, 531, 430, 5), Skin(), RGB(62, 91, 150), RGB(0, 0, 0)),
-      Gauge2(Handle(), Place(127, 546, 430, 5), Skin(), RGB(142, 65, 73), RGB(0, 0, 0)),
-      Label1(Handle(), Place(42, 526, 67, 13), Skin(), "File Download", kCaptionColour),
-      Label2(Handle(), Place(41, 540, 68, 13), Skin(), "Total Progress", kCaptionColour),
-      Label3(Handle(), Place(128, 512, 429, 13), Skin(), "Loading...", kStatusColour, DT_CENTER),
-      Label4(Handle(), Place(128, 556, 429, 13), Skin(), "", kStatusColour, DT_CENTER),
-      detailsLink_(Handle(), Place(0, 512, 40, 13), Skin(), "Details", kCaptionColour, DT_LEFT, FontStyle::Underlined),
-      ImgBtn1(Handle(), Place(686, 485, 96, 99), Skin(), startPictures_.normal, startPictures_.hover,
-              startPictures_.pressed),
-      ImgBtn2(Handle(), Place(575, 506, 101, 27), Skin(), fullCheckPictures_.normal, fullCheckPictures_.hover,
-              fullCheckPictures_.pressed),
-      ImgBtn3(Handle(), Place(575, 535, 101, 27), Skin(), cancelPictures_.normal, cancelPictures_.hover,
-              cancelPictures_.pressed),
-      ImgBtn4(Handle(), Place(768, 15, 20, 20), Skin(), closePictures_.normal, closePictures_.hover,
-              closePictures_.pressed),
-      ImgBtn5(Handle(), Place(744, 15, 20, 20), Skin(), optionsPictures_.normal, optionsPictures_.hover,
-              optionsPictures_.pressed),
-      Image2(Handle(), Place(7, 36, 6, 444), Skin(), newsLeft_),
-      Image3(Handle(), Place(13, 36, 779, 7), Skin(), newsTop_),
-      Image4(Handle(), Place(784, 43, 8, 444), Skin(), newsRight_),
+      model_(*this, std::move(settings)),
+      newsLeft_(ResourceName(kNewsFrame[0].picture).c_str()),
+      newsTop_(ResourceName(kNewsFrame[1].picture).c_str()),
+      newsRight_(ResourceName(kNewsFrame[2].picture).c_str()),
+      Gauge1(Handle(), Rect(kFileGauge.place), Skin(), Colour(kFileGauge.bar), Colour(kFileGauge.background)),
+      Gauge2(Handle(), Rect(kTotalGauge.place), Skin(), Colour(kTotalGauge.bar), Colour(kTotalGauge.background)),
+      Label1(Handle(), Skin(), kGaugeCaptions[0]),
+      Label2(Handle(), Skin(), kGaugeCaptions[1]),
+      Label3(Handle(), Skin(), kStatusLine),
+      Label4(Handle(), Skin(), kDownloadLine),
+      detailsLink_(Handle(), Skin(), kDetailsLink),
+      ImgBtn1(Handle(), Skin(), kStartButton, startPictures_),
+      ImgBtn2(Handle(), Skin(), kFullCheckButton, fullCheckPictures_),
+      ImgBtn3(Handle(), Skin(), kCancelButton, cancelPictures_),
+      ImgBtn4(Handle(), Skin(), kCloseButton, closePictures_),
+      ImgBtn5(Handle(), Skin(), kOptionsButton, optionsPictures_),
+      Image2(Handle(), Rect(kNewsFrame[0].place), Skin(), newsLeft_),
+      Image3(Handle(), Rect(kNewsFrame[1].place), Skin(), newsTop_),
+      Image4(Handle(), Rect(kNewsFrame[2].place), Skin(), newsRight_),
       Panel1(MakePanel(Handle())),
-      newsUnavailable_(Handle(), Place(12, 42, 774, 439), Skin(), kNewsUnavailableText, kCaptionColour,
-                       DT_CENTER | DT_VCENTER),
-      WebBrowser1(Panel1, kBrowserInPanel, session_.Settings().NewsUrl, Handle(), newsTimeout),
+      newsUnavailable_(Handle(), Skin(), kNewsNotice),
+      WebBrowser1(Panel1, Rect(kNewsView), model_.Session().Settings().NewsUrl, Handle(), newsTimeout),
       detailsBox_(std::make_unique<TFailureDetailsBox>(Handle())) {
   Bind(ImgBtn1, &TFMain::ImgBtn1Click);
   Bind(ImgBtn2, &TFMain::ImgBtn2Click);
@@ -96,19 +89,20 @@ TImgBtn& TFMain::Button(int number) {
 }
 
 void TFMain::FormCreate() {
-  SetApplicationTitle(session_.Settings().ProductTitle);
-  session_.FormCreate();
-  CreateDesktopShortcut(session_.Settings().ShortcutName, "Play Orvane");
+  const TLauncherSettings& settings = model_.Session().Settings();
+  SetApplicationTitle(settings.ProductTitle);
+  model_.Session().FormCreate();
+  CreateDesktopShortcut(settings.ShortcutName, "Play Orvane");
 }
 
 void TFMain::Timer1Timer() {
   KillTimer(Handle(), kStartTimer);
   WebBrowser1.LoadNews();
-  StartPass(false);
+  model_.StartPass(false);
 }
 
 void TFMain::ImgBtn1Click() {
-  session_.StartGame();
+  model_.Session().StartGame();
   Close();
 }
 
@@ -124,49 +118,37 @@ void TFMain::ShowNewsArea(NewsArea area) {
   newsUnavailable_.SetVisible(area == NewsArea::Unavailable);
 }
 
-void TFMain::ShowDetailsLink() {
+void TFMain::ShowDetailsLink(bool shown) {
   // Just after the status text, which is centred on the status line.
-  detailsLink_.MoveTo(Label3.TextRight() + 6, 512);
-  detailsLink_.SetVisible(session_.Failure().Offered());
+  detailsLink_.MoveTo(Label3.TextRight() + kDetailsGap, kDetailsLink.place.top);
+  detailsLink_.SetVisible(shown);
 }
 
-void TFMain::ShowFailureDetails() { detailsBox_->ShowDetails(session_.Failure(), session_.Context()); }
-
-void TFMain::StartPass(bool fullCheck) {
-  if (session_.PassRunning()) return;
-  Label3.SetText("");
-  Label4.SetText("");
-  download_ = TTransferProgress();
-  // The pass's last touch of this window: a message posted after it has freed itself.
-  const HWND window = Handle();
-  session_.StartPass(*this, fullCheck, [window] { PostMessageW(window, kPassEnded, 0, 0); });
-  ShowDetailsLink();
+void TFMain::ShowFailureDetails() {
+  detailsBox_->ShowDetails(model_.Session().Failure(), model_.Session().Context());
 }
 
-void TFMain::PassEnded() {
-  ShowDetailsLink();
-  RunShowingErrors(Handle(), [this] { session_.PassEnded(); });
-}
+void TFMain::PassEnded() { RunShowingErrors(Handle(), [this] { model_.PassEnded(); }); }
 
 void TFMain::Close() {
-  if (session_.PassRunning()) {
-    session_.CancelPass();
-    // The pass's window calls go on being served while it winds down; a
-    // request to quit meanwhile is kept for the program's own loop.
-    std::optional<WPARAM> quit;
-    while (session_.PassRunning()) {
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT)
-          quit = message.wParam;
-        else
-          ProcessMessage(message);
-      }
-    }
-    if (quit) PostQuitMessage(static_cast<int>(*quit));
-  }
+  model_.Closing();
   DestroyWindow(Handle());
+}
+
+// A request to quit meanwhile is kept for the program's own loop.
+void TFMain::ServeEventsWhile(const std::function<bool()>& running) {
+  std::optional<WPARAM> quit;
+  while (running()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT)
+        quit = message.wParam;
+      else
+        ProcessMessage(message);
+    }
+  }
+  if (quit) PostQuitMessage(static_cast<int>(*quit));
 }
 
 void TFMain::ProcessMessage(MSG& message) {
@@ -176,50 +158,22 @@ void TFMain::ProcessMessage(MSG& message) {
   DispatchMessageW(&message);
 }
 
-void TFMain::ShowStatus(const std::string& text) {
-  Label3.SetText(text);
+void TFMain::ShowPassButtons(bool shown) {
+  ImgBtn1.SetVisible(shown);
+  ImgBtn2.SetVisible(shown);
 }
-
-void TFMain::SetGaugeMax(int selector, std::int32_t maximum) {
-  if (selector == static_cast<int>(TGauge::File)) Gauge1.SetMaxValue(maximum);
-  if (selector == static_cast<int>(TGauge::Total)) Gauge2.SetMaxValue(maximum);
-}
-
-void TFMain::HideButtons() {
-  ImgBtn1.SetVisible(false);
-  ImgBtn2.SetVisible(false);
-}
-
-void TFMain::ShowButtons() {
-  ImgBtn1.SetVisible(true);
-  ImgBtn2.SetVisible(true);
-  KillTimer(Handle(), kDownloadTimer);
-  if (download_.BytesDone() > 0) Label4.SetText(download_.Summary());
-}
-
-void TFMain::SetDownloadTotal(std::int64_t bytes) {
-  download_.Start(bytes, TTransferProgress::Clock::now());
-  // Redraws the download figures while none come, so a stall shows.
-  SetTimer(Handle(), kDownloadTimer, 1000, nullptr);
-  ShowDownload();
-}
-
-void TFMain::SetDownloadedBytes(std::int64_t bytes) {
-  download_.Update(bytes, TTransferProgress::Clock::now());
-  ShowDownload();
-}
-
-void TFMain::ShowDownload() { Label4.SetText(download_.Line(TTransferProgress::Clock::now())); }
 
 LRESULT TFMain::Message(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (calls_.Run(message, lParam)) return 0;
   switch (message) {
+    case kRunPassCalls:
+      model_.RunPassCalls();
+      return 0;
     case kPassEnded:
       PassEnded();
       return 0;
     case WM_TIMER:
       if (wParam == kStartTimer) RunShowingErrors(Handle(), [this] { Timer1Timer(); });
-      if (wParam == kDownloadTimer) ShowDownload();
+      if (wParam == kDownloadTimer) model_.DownloadTick();
       WebBrowser1.Timer(wParam);
       return 0;
     case WM_CLOSE:

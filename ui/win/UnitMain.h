@@ -1,9 +1,9 @@
 #pragma once
-// The launcher's main window on Windows: the operator's news page, the
-// status line, the file and total gauges with a line of download figures
+// The launcher's main window on Windows: draws what its model shows (the
+// news page, the status line, the gauges with a line of download figures
 // below them, START, Full Check, Cancel, the close cross and the options
-// button. One second after it is created it loads the news page and runs
-// the first update pass; it is the front end of every pass it starts.
+// button) and routes the player's input to it. One second after it is
+// created it loads the news page and runs the first update pass.
 #include <windows.h>
 
 #include <chrono>
@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/PassFrontEnd.h"
-#include "support/TransferProgress.h"
-#include "ui/behaviour/LauncherSession.h"
+#include "ui/behaviour/MainWindowLayout.h"
+#include "ui/behaviour/MainWindowModel.h"
 #include "ui/behaviour/NewsAvailability.h"
 #include "ui/win/Gauge.h"
 #include "ui/win/ImgBtn.h"
@@ -23,14 +22,13 @@
 #include "ui/win/Picture.h"
 #include "ui/win/PictureBox.h"
 #include "ui/win/SkinWindow.h"
-#include "ui/win/ThreadCalls.h"
 
 namespace orv::win {
 
 class TFailureDetailsBox;
 class TForm1;
 
-class TFMain : public TSkinWindow, public PassFrontEnd {
+class TFMain : public TSkinWindow, private MainWindowView {
  public:
   explicit TFMain(TLauncherSettings settings = TLauncherSettings::FromBuild(),
                   std::chrono::milliseconds newsTimeout = kNewsPageTimeout);
@@ -42,32 +40,14 @@ class TFMain : public TSkinWindow, public PassFrontEnd {
 
   // Keeps the revision for the next pass, then stores it; raises when it
   // cannot be stored (the next pass still starts from it).
-  void UpdateRevision(std::int32_t Revision) { session_.UpdateRevision(Revision); }
-  bool PassRunning() const { return session_.PassRunning(); }
+  void UpdateRevision(std::int32_t Revision) { model_.Session().UpdateRevision(Revision); }
+  bool PassRunning() const { return model_.PassRunning(); }
+  // The front end of the window's passes.
+  PassFrontEnd& FrontEnd() { return model_; }
 
   // One message of the thread's queue: the news view's and the boxes' own
   // keys first, then dispatched. The program's loop and the tests' use it.
   void ProcessMessage(MSG& message);
-
-  // Window calls of a pass, run on this window's thread.
-  void Synchronize(const std::function<void()>& call) override { calls_.Synchronize(call); }
-  // Status texts and gauges go without waiting: a verification of many
-  // files would otherwise wait for a repaint per file.
-  void Post(std::function<void()> call) override { calls_.Post(std::move(call)); }
-  void ShowStatus(const std::string& text) override;
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
-  void SetFileProgress(std::int32_t position) override { Gauge1.SetProgress(position); }
-  void SetTotalProgress(std::int32_t position) override { Gauge2.SetProgress(position); }
-  void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
-  void StoreVerifiedRevision(std::int32_t revision) override { session_.UpdateVerifiedRevision(revision); }
-  void HideButtons() override;
-  void ShowButtons() override;
-  void ReportFailure(const std::string& cause) override { session_.ReportFailure(cause); }
-  void RestartUpdater(const std::string&, const std::vector<std::string>& arguments) override {
-    session_.RestartUpdater(arguments);
-  }
-  void SetDownloadTotal(std::int64_t bytes) override;
-  void SetDownloadedBytes(std::int64_t bytes) override;
 
   // For the tests: the controls, as the player sees them.
   const TLabel& StatusLabel() const { return Label3; }
@@ -85,36 +65,47 @@ class TFMain : public TSkinWindow, public PassFrontEnd {
   LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
+  static constexpr UINT kRunPassCalls = WM_APP + 1;
   static constexpr UINT kPassEnded = WM_APP + 3;
   static constexpr UINT_PTR kStartTimer = 1;
   static constexpr UINT_PTR kDownloadTimer = 2;
 
+  // MainWindowView
+  void SetStatusText(const std::string& text) override { Label3.SetText(text); }
+  void SetDownloadText(const std::string& text) override { Label4.SetText(text); }
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override { Gauge(gauge).SetMaxValue(maximum); }
+  void SetGaugeProgress(TGauge gauge, std::int32_t position) override { Gauge(gauge).SetProgress(position); }
+  void ShowPassButtons(bool shown) override;
+  void ShowDetailsLink(bool shown) override;
+  void StartDownloadTicks() override { SetTimer(Handle(), kDownloadTimer, 1000, nullptr); }
+  void StopDownloadTicks() override { KillTimer(Handle(), kDownloadTimer); }
+  bool WakeForCalls() override { return PostMessageW(Handle(), kRunPassCalls, 0, 0) != FALSE; }
+  void QueuePassEnded() override { PostMessageW(Handle(), kPassEnded, 0, 0); }
+  void ServeEventsWhile(const std::function<bool()>& running) override;
+
+  TBarGauge& Gauge(TGauge gauge) { return gauge == TGauge::File ? Gauge1 : Gauge2; }
   void Bind(TImgBtn& button, void (TFMain::*handler)());
   void FormCreate();
   void Timer1Timer();
   void ImgBtn1Click();
-  void ImgBtn2Click() { StartPass(true); }
+  void ImgBtn2Click() { model_.StartPass(true); }
   void ImgBtn3Click() { Close(); }
   void ImgBtn4Click() { Close(); }
   void ShowNewsArea(NewsArea area);
-  void ShowDetailsLink();
   void ShowFailureDetails();
-  void StartPass(bool fullCheck);
   void PassEnded();
-  void ShowDownload();
   // Closing while a pass runs stops the pass first, cleanly, and waits for it.
   void Close();
 
-  LauncherSession session_;
-  TThreadCalls calls_;
-  TButtonPictures startPictures_{L"START"};
-  TButtonPictures fullCheckPictures_{L"FULLCHECK"};
-  TButtonPictures cancelPictures_{L"CANCEL"};
-  TButtonPictures closePictures_{L"CLOSE"};
-  TButtonPictures optionsPictures_{L"OPTIONS"};
-  TPicture newsLeft_{L"NEWS_LEFT"};
-  TPicture newsTop_{L"NEWS_TOP"};
-  TPicture newsRight_{L"NEWS_RIGHT"};
+  MainWindowModel model_;
+  TButtonPictures startPictures_{mainlayout::kStartButton};
+  TButtonPictures fullCheckPictures_{mainlayout::kFullCheckButton};
+  TButtonPictures cancelPictures_{mainlayout::kCancelButton};
+  TButtonPictures closePictures_{mainlayout::kCloseButton};
+  TButtonPictures optionsPictures_{mainlayout::kOptionsButton};
+  TPicture newsLeft_;
+  TPicture newsTop_;
+  TPicture newsRight_;
 
   TBarGauge Gauge1;
   TBarGauge Gauge2;
@@ -136,7 +127,6 @@ class TFMain : public TSkinWindow, public PassFrontEnd {
   TNewsBrowser WebBrowser1;
   std::unique_ptr<TFailureDetailsBox> detailsBox_;
   TForm1* optionsDialog_ = nullptr;
-  TTransferProgress download_;
 };
 
 }  // namespace orv::win

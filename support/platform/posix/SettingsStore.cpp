@@ -1,9 +1,10 @@
 #include "support/platform/SettingsStore.h"
 
 #include <fstream>
-#include <vector>
+#include <sstream>
 
 #include "support/Exception.h"
+#include "support/IniFile.h"
 #include "support/platform/ReplaceFile.h"
 #include "support/platform/UserFolders.h"
 
@@ -13,52 +14,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> ReadLines(const fs::path& path) {
-  std::vector<std::string> lines;
+// A missing or unreadable file is an empty store; writing then says what
+// is wrong with it.
+TIniText Load(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+  std::ostringstream bytes;
+  if (in) bytes << in.rdbuf();
+  return TIniText(bytes.str(), TIniDialect::Settings());
 }
 
-bool IsGroupLine(const std::string& line) { return line.size() >= 2 && line.front() == '[' && line.back() == ']'; }
-
-// Index of the line holding key in group, or of the line after which it
-// belongs when absent (npos when the group itself is absent).
-struct KeyPosition {
-  size_t groupLine = std::string::npos;
-  size_t keyLine = std::string::npos;
-  size_t groupEnd = std::string::npos;
-};
-
-KeyPosition Find(const std::vector<std::string>& lines, const std::string& group, const std::string& key) {
-  KeyPosition at;
-  const std::string header = "[" + group + "]";
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (IsGroupLine(lines[i])) {
-      if (at.groupLine != std::string::npos) break;
-      if (lines[i] == header) at.groupLine = i;
-      continue;
-    }
-    if (at.groupLine == std::string::npos) continue;
-    if (!lines[i].empty()) at.groupEnd = i;
-    const size_t equals = lines[i].find('=');
-    if (at.keyLine == std::string::npos && equals != std::string::npos && lines[i].substr(0, equals) == key)
-      at.keyLine = i;
-  }
-  if (at.groupLine != std::string::npos && at.groupEnd == std::string::npos) at.groupEnd = at.groupLine;
-  return at;
-}
-
-void WriteWhole(const fs::path& path, const std::vector<std::string>& lines) {
+void Save(const fs::path& path, const TIniText& text) {
   std::error_code ignored;
   fs::create_directories(path.parent_path(), ignored);
-  std::string content;
-  for (const std::string& line : lines) content.append(line).append("\n");
   platform::TFileReplacement file(path);
-  file.Write(content);
+  file.Write(text.Bytes());
   file.Commit();
 }
 
@@ -67,10 +36,10 @@ void WriteWhole(const fs::path& path, const std::vector<std::string>& lines) {
 SettingsStore::SettingsStore(const std::string& productTitle) : path_(platform::UserConfigFolder() / (productTitle + ".conf")) {}
 
 std::optional<std::string> SettingsStore::Read(const std::string& group, const std::string& key) const {
-  const std::vector<std::string> lines = ReadLines(path_);
-  const KeyPosition at = Find(lines, group, key);
-  if (at.keyLine == std::string::npos) return std::nullopt;
-  const std::string value = lines[at.keyLine].substr(key.size() + 1);
+  const TIniText text = Load(path_);
+  const std::optional<std::string_view> found = text.Find(group, key);
+  if (!found) return std::nullopt;
+  const std::string value(*found);
   // QSettings writes a text that starts with "@" with one more "@", and
   // values of its other types (byte arrays, lists...) after a single "@".
   if (value.starts_with("@@")) return value.substr(1);
@@ -81,27 +50,16 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
 }
 
 void SettingsStore::Write(const std::string& group, const std::string& key, const std::string& value) {
-  std::vector<std::string> lines = ReadLines(path_);
-  const KeyPosition at = Find(lines, group, key);
-  const std::string entry = key + "=" + value;
-  if (at.keyLine != std::string::npos) {
-    lines[at.keyLine] = entry;
-  } else if (at.groupLine != std::string::npos) {
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at.groupEnd) + 1, entry);
-  } else {
-    if (!lines.empty() && !lines.back().empty()) lines.emplace_back();
-    lines.push_back("[" + group + "]");
-    lines.push_back(entry);
-  }
-  WriteWhole(path_, lines);
+  TIniText text = Load(path_);
+  text.Set(group, key, value);
+  Save(path_, text);
 }
 
 void SettingsStore::Remove(const std::string& group, const std::string& key) {
-  std::vector<std::string> lines = ReadLines(path_);
-  const KeyPosition at = Find(lines, group, key);
-  if (at.keyLine == std::string::npos) return;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at.keyLine));
-  WriteWhole(path_, lines);
+  TIniText text = Load(path_);
+  if (!text.Find(group, key)) return;
+  text.Remove(group, key);
+  Save(path_, text);
 }
 
 }  // namespace orv

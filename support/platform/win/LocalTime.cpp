@@ -1,0 +1,11 @@
+#include "support/platform/LocalTime.h"
+
+namespace orv::platform {
+
+std::tm LocalTime(std::time_t moment) {
+  std::tm local{};
+  localtime_s(&local, &moment);
+  return local;
+}
+
+}  // namespace orv::platform

@@ -1,0 +1,69 @@
+// The layout tables both windows are built from: every control lies on its
+// window's skin, every name the tests and the player's tools find a control
+// by is used once, and every list box offers its whole list.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "ui/behaviour/DialogLayout.h"
+#include "ui/behaviour/GameOptions.h"
+#include "ui/behaviour/MainWindowLayout.h"
+
+namespace orv {
+namespace {
+
+constexpr TPlace kMainSkin{0, 0, 800, 599};
+constexpr TPlace kDialogSkin{0, 0, 220, 328};
+
+::testing::AssertionResult Inside(const TPlace& place, const TPlace& skin, const std::string& name) {
+  if (place.width > 0 && place.height > 0 && place.left >= skin.left && place.top >= skin.top &&
+      place.left + place.width <= skin.left + skin.width && place.top + place.height <= skin.top + skin.height)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << name << " lies outside its skin or has no size";
+}
+
+TEST(LayoutTest, TheMainWindowsControlsLieOnItsSkinUnderNamesOfTheirOwn) {
+  using namespace mainlayout;
+  std::set<std::string> names;
+  const auto place = [&](const char* name, const TPlace& where) {
+    EXPECT_TRUE(Inside(where, kMainSkin, name));
+    EXPECT_TRUE(names.insert(name).second) << name << " is used twice";
+  };
+  for (const TGaugeLook& gauge : {kFileGauge, kTotalGauge}) place(gauge.name, gauge.place);
+  for (const TCaption& caption : kGaugeCaptions) place(caption.name, caption.place);
+  for (const TCaption& caption : {kStatusLine, kDownloadLine, kDetailsLink, kNewsNotice})
+    place(caption.name, caption.place);
+  for (const TPictureButton& button : kButtons) place(button.name, button.place);
+  for (const TPictureStrip& strip : kNewsFrame) place(strip.name, strip.place);
+  EXPECT_TRUE(Inside(kNewsPanel, kMainSkin, "the news panel"));
+  // The view hangs over the panel's edge by the same margin on every side.
+  EXPECT_EQ(kNewsView.left + kNewsView.width, kNewsPanel.width - kNewsView.left);
+  EXPECT_EQ(kNewsView.top + kNewsView.height, kNewsPanel.height - kNewsView.top);
+}
+
+TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) {
+  using namespace dialoglayout;
+  for (const TCaption& caption : kCaptions) EXPECT_TRUE(Inside(caption.place, kDialogSkin, caption.text));
+  for (const TComboBoxLook& box : {kResolutionBox, kColorQualityBox, kRefreshRateBox, kLootBox, kSpeedLimitBox})
+    EXPECT_TRUE(Inside(box.place, kDialogSkin, box.name));
+  for (const TCheckBoxLook& box : {kLowDetailBox, kFullScreenBox, kBackupBox})
+    EXPECT_TRUE(Inside(box.place, kDialogSkin, box.name));
+  for (const TTextButtonLook& button : {kApplyButton, kCancelButton, kCopyButton})
+    EXPECT_TRUE(Inside(button.place, kDialogSkin, button.name));
+  for (const TPlace& text : {kCausesText, kLogPathText, kDetailsHeading.place, kLogHeading.place})
+    EXPECT_TRUE(Inside(text, kDialogSkin, "a text of the failure details"));
+  EXPECT_TRUE(Inside(kDetailsCross.place, kDialogSkin, kDetailsCross.name));
+
+  EXPECT_EQ(ChoiceTexts(TChoiceList::Resolutions).size(), std::size(kResolutions));
+  EXPECT_EQ(ChoiceTexts(TChoiceList::ColorQualities).size(), std::size(kColorQualities));
+  EXPECT_EQ(ChoiceTexts(TChoiceList::RefreshRates).size(), std::size(kRefreshRates));
+  EXPECT_EQ(ChoiceTexts(TChoiceList::LootRules).size(), std::size(kLootRules));
+  const std::vector<const char*> limits = ChoiceTexts(TChoiceList::SpeedLimits);
+  ASSERT_EQ(limits.size(), std::size(kSpeedLimits));
+  EXPECT_STREQ(limits.front(), "No limit");
+  EXPECT_STREQ(limits.back(), "10 MB/s");
+}
+
+}  // namespace
+}  // namespace orv

@@ -1,0 +1,85 @@
+// The session behind the launcher window, without a window: the revision
+// the first pass starts from and keeps for the next start, and what becomes
+// of a failure.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures/CurrentFolder.h"
+#include "fixtures/TempDir.h"
+#include "support/RevisionStore.h"
+#include "ui/behaviour/LauncherSession.h"
+
+namespace orv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTitle = "Mendwright session test";
+
+// The per-user folders in a temporary home for the test's life.
+class LauncherSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
+      const char* value = std::getenv(variable);
+      saved_.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
+      setenv(variable, (home / variable).c_str(), 1);
+    }
+  }
+  void TearDown() override {
+    for (const auto& [variable, value] : saved_) {
+      if (value) setenv(variable, value->c_str(), 1); else unsetenv(variable);
+    }
+  }
+
+  static TLauncherSettings Settings() {
+    TLauncherSettings settings;
+    settings.ProductTitle = kTitle;
+    settings.PatchUrls = {"http://one.example/upd/", "http://two.example/upd/"};
+    return settings;
+  }
+
+  TempDir home;
+  TempDir game;
+  CurrentFolder inGame{game.path()};
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+TEST_F(LauncherSessionTest, TheFirstPassStartsFromTheFoldersRevisionAndANewOneIsKeptForTheNextStart) {
+  RevisionStore(kTitle, fs::current_path()).Write(41);
+  LauncherSession session(Settings());
+  session.FormCreate();
+  EXPECT_EQ(session.LastRevision(), 41);
+  session.UpdateRevision(42);
+  EXPECT_EQ(session.LastRevision(), 42);
+
+  LauncherSession next(Settings());
+  next.FormCreate();
+  EXPECT_EQ(next.LastRevision(), 42);
+}
+
+TEST_F(LauncherSessionTest, AFailureIsLoggedAndOfferedWithWhatARequestForHelpNeeds) {
+  LauncherSession session(Settings());
+  session.FormCreate();
+  EXPECT_FALSE(session.Failure().Offered());
+  session.ReportFailure("Cannot write \"system/core.dll\": disk full");
+  EXPECT_TRUE(session.Failure().Offered());
+  EXPECT_EQ(session.Failure().Causes(), "Cannot write \"system/core.dll\": disk full");
+
+  const FailureContext context = session.Context();
+  EXPECT_EQ(context.productTitle, kTitle);
+  EXPECT_EQ(context.patchUrl, "http://one.example/upd/, http://two.example/upd/");
+  EXPECT_EQ(fs::path(context.logPath), home / "XDG_STATE_HOME" / kTitle / "update.log");
+  EXPECT_NE(ReadFileBytes(context.logPath).find("disk full"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orv::test

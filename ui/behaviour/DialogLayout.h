@@ -1,0 +1,75 @@
+#pragma once
+// The options dialog's and the failure details box's controls, once for
+// every toolkit. Both lie on the dialog skin, 220 by 328 pixels.
+#include <vector>
+
+#include "ui/behaviour/Layout.h"
+
+namespace orv::dialoglayout {
+
+inline constexpr const char* kSkin = "dialog";
+inline constexpr TColour kTextColour{202, 202, 202};
+inline constexpr TColour kButtonTextColour{232, 232, 232};
+// Frames a text button while the pointer is over it.
+inline constexpr TColour kHoverFrameColour{133, 157, 179};
+inline constexpr TColour kComboBackground{47, 60, 83};
+inline constexpr TColour kCheckBackground{34, 53, 83};
+// The margin of the skin around the dialog's panel: a text that needs more
+// room than its place grows from its anchor but stays inside it.
+inline constexpr int kPanelMargin = 8;
+
+// ---------------------------------------------------------------- options dialog
+
+inline constexpr TCaption kCaptions[] = {
+    {"", "Updater settings ", {67, 42, 98, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
+    {"", "Download speed limit :", {16, 83, 107, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Game settings ", {73, 114, 85, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
+    {"", "Resolution :", {35, 137, 56, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Color quality :", {28, 161, 63, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Refresh rate :", {27, 185, 64, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Loot :", {32, 250, 27, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+};
+
+// The boxes that choose from a list, and what each offers.
+enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits };
+// The texts a list offers, in the order of the choices' indexes.
+std::vector<const char*> ChoiceTexts(TChoiceList list);
+// Made, and tabbed through, in the order resolution, colour quality, refresh
+// rate, Low Detail, FullScreen, loot, backup, speed limit.
+struct TComboBoxLook {
+  const char* name;
+  TPlace place;
+  TChoiceList items;
+  bool framed;
+};
+inline constexpr TComboBoxLook kResolutionBox{"ComboBox1", {100, 134, 93, 21}, TChoiceList::Resolutions, false};
+inline constexpr TComboBoxLook kColorQualityBox{"ComboBox2", {100, 158, 93, 21}, TChoiceList::ColorQualities, false};
+inline constexpr TComboBoxLook kRefreshRateBox{"ComboBox3", {100, 182, 93, 21}, TChoiceList::RefreshRates, true};
+inline constexpr TComboBoxLook kLootBox{"ComboBox4", {66, 247, 127, 21}, TChoiceList::LootRules, true};
+inline constexpr TComboBoxLook kSpeedLimitBox{"ComboBox5", {128, 80, 72, 21}, TChoiceList::SpeedLimits, false};
+
+struct TCheckBoxLook {
+  const char* name;
+  const char* text;
+  TPlace place;
+};
+inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 208, 97, 17}};
+inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 226, 97, 17}};
+inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {31, 58, 169, 17}};
+
+inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 282, 59, 25}};
+inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 282, 59, 25}};
+
+// ---------------------------------------------------------------- failure details box
+
+inline constexpr TCaption kDetailsHeading{
+    "", "Why the update failed", {16, 40, 188, 14}, kTextColour, TAlign::Centre, TTextStyle::Plain};
+inline constexpr TCaption kLogHeading{
+    "", "The log file:", {16, 200, 188, 14}, kTextColour, TAlign::Left, TTextStyle::Plain};
+// Read-only texts on kCheckBackground.
+inline constexpr TPlace kCausesText{16, 58, 188, 136};
+inline constexpr TPlace kLogPathText{16, 216, 188, 34};
+inline constexpr TTextButtonLook kCopyButton{"Copy", "Copy", {80, 256, 59, 25}};
+inline constexpr TPictureButton kDetailsCross{"Close", "close", {190, 12, 20, 20}};
+
+}  // namespace orv::dialoglayout

@@ -1,0 +1,60 @@
+#include "ui/behaviour/MainWindowModel.h"
+
+#include <utility>
+
+namespace orv {
+
+MainWindowModel::MainWindowModel(MainWindowView& view, TLauncherSettings settings)
+    : view_(view), session_(std::move(settings)), calls_([&view] { return view.WakeForCalls(); }) {}
+
+void MainWindowModel::StartPass(bool fullCheck) {
+  if (session_.PassRunning()) return;
+  view_.SetStatusText("");
+  view_.SetDownloadText("");
+  download_ = TTransferProgress();
+  // The pass's last touch of the window: what is queued after it has freed itself.
+  session_.StartPass(*this, fullCheck, [&view = view_] { view.QueuePassEnded(); });
+  view_.ShowDetailsLink(session_.Failure().Offered());
+}
+
+void MainWindowModel::Closing() {
+  if (!session_.PassRunning()) return;
+  session_.CancelPass();
+  view_.ServeEventsWhile([this] { return session_.PassRunning(); });
+}
+
+void MainWindowModel::PassEnded() {
+  // Calls whose wake comes after the ending still belong to the pass.
+  calls_.RunWaiting();
+  view_.ShowDetailsLink(session_.Failure().Offered());
+  session_.PassEnded();
+}
+
+void MainWindowModel::SetGaugeMax(int selector, std::int32_t maximum) {
+  if (selector == static_cast<int>(TGauge::File)) view_.SetGaugeMax(TGauge::File, maximum);
+  if (selector == static_cast<int>(TGauge::Total)) view_.SetGaugeMax(TGauge::Total, maximum);
+}
+
+void MainWindowModel::ShowButtons() {
+  view_.ShowPassButtons(true);
+  view_.StopDownloadTicks();
+  if (download_.BytesDone() > 0) view_.SetDownloadText(download_.Summary());
+}
+
+void MainWindowModel::SetDownloadTotal(std::int64_t bytes) {
+  download_.Start(bytes, TTransferProgress::Clock::now());
+  // Redraws the download figures while none come, so a stall shows.
+  view_.StartDownloadTicks();
+  ShowDownload();
+}
+
+void MainWindowModel::SetDownloadedBytes(std::int64_t bytes) {
+  download_.Update(bytes, TTransferProgress::Clock::now());
+  ShowDownload();
+}
+
+void MainWindowModel::DownloadTick() { ShowDownload(); }
+
+void MainWindowModel::ShowDownload() { view_.SetDownloadText(download_.Line(TTransferProgress::Clock::now())); }
+
+}  // namespace orv

@@ -1,0 +1,65 @@
+#pragma once
+// The options dialog: a small skinned window, created hidden after the main
+// window, that edits a few of the game's own settings in its options file
+// and the player's backup choice and download speed limit. While it is shown the main window takes no
+// input.
+#include <cstdint>
+#include <string>
+
+#include "ui/behaviour/DialogLayout.h"
+#include "ui/behaviour/OptionsChoices.h"
+#include "ui/behaviour/LauncherSettings.h"
+#include "ui/qt/SkinForm.h"
+
+class QCheckBox;
+class QComboBox;
+
+namespace orv {
+
+class TForm1 : public TSkinForm {
+ public:
+  // mainWindow is disabled while the dialog is shown and enabled again
+  // whenever the dialog hides. Reads the options file of the current
+  // directory and shows what goes wrong in the standard error box.
+  explicit TForm1(QWidget& mainWindow, const TLauncherSettings& settings = TLauncherSettings::FromBuild());
+
+  // Apply: writes the boxes to the options file when there is one, keeps the
+  // backup choice and speed limit, and hides; on an error the dialog stays shown.
+  void SpeedButton1Click();
+  // Cancel: hides, writing nothing; the boxes keep what the player chose.
+  void SpeedButton2Click() { hide(); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void CreateHeadings();
+  void CreateGameSettings();
+  void CreateButtons();
+  void CreateLabel(const TCaption& caption);
+  QComboBox* CreateComboBox(const dialoglayout::TComboBoxLook& look);
+  QCheckBox* CreateCheckBox(const dialoglayout::TCheckBoxLook& look);
+  void CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handler)());
+  void SetTabOrder();
+
+  void FormCreate();
+  void Show(const OptionsChoices& choices);
+  OptionsChoices Choices() const;
+
+  QWidget& mainWindow_;
+  const std::string productTitle_;
+  const std::int32_t buildBackupSwitch_;
+  bool placed_ = false;
+
+  QCheckBox* CheckBox3 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  QComboBox* ComboBox2 = nullptr;
+  QComboBox* ComboBox3 = nullptr;
+  QCheckBox* CheckBox1 = nullptr;
+  QCheckBox* CheckBox2 = nullptr;
+  QComboBox* ComboBox4 = nullptr;
+  QComboBox* ComboBox5 = nullptr;  // the download speed limit
+};
+
+}  // namespace orv

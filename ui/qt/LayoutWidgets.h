@@ -1,0 +1,25 @@
+#pragma once
+// The layout table's words as Qt's, and the widgets made from its rows.
+#include <QtCore/QRect>
+#include <QtGui/QColor>
+
+#include "ui/behaviour/Layout.h"
+
+class QLabel;
+class QWidget;
+
+namespace orv {
+
+class TImgBtn;
+
+inline QRect Rect(const TPlace& place) { return QRect(place.left, place.top, place.width, place.height); }
+inline QColor Colour(const TColour& colour) { return QColor(colour.red, colour.green, colour.blue); }
+
+// A label of the caption, as plain text: what it shows is never read as markup.
+QLabel* MakeCaption(QWidget* parent, const TCaption& caption);
+// A picture button with the artwork's three pictures; the caller sets OnClick.
+TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button);
+// A picture strip of the skin, hidden.
+QLabel* MakeStrip(QWidget* parent, const TPictureStrip& strip);
+
+}  // namespace orv
