@@ -36,8 +36,8 @@ class TDigestPrefetcher {
   TDigestPrefetcher& operator=(const TDigestPrefetcher&) = delete;
 
   // The i-th file's digest, nothing when openOf(i) gave no file, or raises
-  // again what openOf(i) raised. Entries are
-  // taken in increasing order, each once.
+  // again what openOf(i) raised. Entries are taken in increasing order,
+  // each once.
   std::optional<TMD5Digest> Take(std::size_t i);
 
  private:

@@ -8,7 +8,12 @@
 #include "support/Md5Lanes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
+// GCC 12's AVX-512 intrinsics start their results from a deliberately
+// undefined vector, which its own flow analysis then calls uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
+#pragma GCC diagnostic pop
 
 #define ORV_LANE_TARGET __attribute__((target("avx512f"), always_inline)) inline
 #include "support/Md5LaneRounds.h"
