@@ -9,11 +9,16 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 // GCC 12's AVX-512 intrinsics start their results from a deliberately
-// undefined vector, which its own flow analysis then calls uninitialised.
+// undefined vector, which its own flow analysis then calls uninitialised
+// (clang has no such warning, nor its name).
+#if !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #define ORV_LANE_TARGET __attribute__((target("avx512f"), always_inline)) inline
 #include "support/Md5LaneRounds.h"
