@@ -41,14 +41,13 @@ for folder, _, names in os.walk(sys.argv[1]):
 PY
   fi
 }
-warm() { (cd "$work/files" && xargs cat <"$work/list") >/dev/null; }
 
 # best NAME CMD...: the best wall-clock seconds of RUNS runs, run in the
 # files' folder with the list on standard input; BEFORE runs before each.
 best() {
   local b= t
   for ((r = 0; r < RUNS; r++)); do
-    ${BEFORE:-warm}
+    ${BEFORE:-}
     t=$(cd "$work/files" && { TIMEFORMAT=%3R; time "$@" <"$work/list" >"$work/out" 2>/dev/null; } 2>&1)
     b=$(awk -v a="$b" -v t="$t" 'BEGIN { print (a == "" || t < a) ? t : a }')
   done
@@ -61,6 +60,7 @@ agree() {  # the digests of the last run against md5sum's
 }
 
 echo "-- page cache warm, every core"
+(cd "$work/files" && xargs cat <"$work/list") >/dev/null
 t_ours=$(best "$ours"); agree chosen
 t_scalar=$(best "$ours" scalar); agree scalar
 t_md5=$(best xargs -P2 -n 500 md5sum)
