@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/MultiFileDigest.h"
+#include "support/Stream.h"
+#include "support/platform/Processors.h"
+
 namespace orv {
 
-TDigestPrefetcher::TDigestPrefetcher(std::size_t count, DigestOf digestOf)
-    : count_(count), digestOf_(std::move(digestOf)), slots_(kWindow) {
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+TDigestPrefetcher::TDigestPrefetcher(std::size_t count, OpenOf openOf, const TMd5LaneKernel& kernel)
+    : count_(count), openOf_(std::move(openOf)), kernel_(kernel), slots_(kWindow) {
+  const unsigned threads = std::min(platform::UsableProcessors(), 8u);
   for (unsigned i = 0; i < std::min<std::size_t>(threads, count); ++i) helpers_.emplace_back([this] { Work(); });
 }
 
@@ -40,27 +44,55 @@ std::optional<TMD5Digest> TDigestPrefetcher::Take(std::size_t i) {
   return digest;
 }
 
+// Keeps the lanes fed with the next entries of the window, and hands out
+// the digests as the lanes finish them. A helper with files in its lanes
+// never sleeps: the entry the reader awaits may be among them.
 void TDigestPrefetcher::Work() {
+  TMultiFileDigest lanes(kernel_);
+  std::vector<TMultiFileDigest::TFinished> finished;
+  finished.reserve(2 * kMaxMd5Lanes);
   std::unique_lock lock(mutex_);
   for (;;) {
-    while (!stopping_ && next_ < count_ && next_ >= consumed_ + kWindow) {
+    while (!stopping_ && lanes.HasRoom() && next_ < count_ && next_ < consumed_ + kWindow) {
+      const std::size_t i = next_++;
+      lock.unlock();
+      std::optional<Slot> result = Open(i, lanes);
+      lock.lock();
+      if (result) Store(i, std::move(*result));
+    }
+    if (stopping_) return;
+    if (lanes.Idle()) {
+      if (next_ >= count_) return;
       ++helpersSleeping_;
       helperWake_.wait(lock);
       --helpersSleeping_;
+      continue;
     }
-    if (stopping_ || next_ >= count_) return;
-    const std::size_t i = next_++;
     lock.unlock();
-    Slot result{true, std::nullopt, nullptr};
-    try {
-      result.digest = digestOf_(i);
-    } catch (...) {
-      result.error = std::current_exception();
-    }
+    lanes.Step(finished);
     lock.lock();
-    slots_[i % kWindow] = std::move(result);
-    if (readerSleeping_ && AwaitedBatchReady()) readerWake_.notify_one();
+    for (const TMultiFileDigest::TFinished& done : finished) Store(done.id, Slot{true, done.digest, nullptr});
+    finished.clear();
   }
+}
+
+// Hands entry i's file to the lanes, or gives its result at once: nothing
+// for no file, or what opening it raised.
+std::optional<TDigestPrefetcher::Slot> TDigestPrefetcher::Open(std::size_t i, TMultiFileDigest& lanes) {
+  try {
+    std::unique_ptr<TFileStream> file = openOf_(i);
+    if (!file) return Slot{true, std::nullopt, nullptr};
+    lanes.Add(i, std::make_unique<TFileDigestSource>(std::move(file)));
+    return std::nullopt;
+  } catch (...) {
+    return Slot{true, std::nullopt, std::current_exception()};
+  }
+}
+
+// Called with the lock held.
+void TDigestPrefetcher::Store(std::size_t i, Slot slot) {
+  slots_[i % kWindow] = std::move(slot);
+  if (readerSleeping_ && AwaitedBatchReady()) readerWake_.notify_one();
 }
 
 bool TDigestPrefetcher::AwaitedBatchReady() const {

@@ -1,34 +1,43 @@
 #pragma once
 // Digests of a list of files computed on every core, ahead of a reader who
-// takes them one by one in list order. A bounded window keeps the memory
-// flat however long the list is.
+// takes them one by one in list order. Each core's helper hashes many files
+// at once in the lanes of a TMultiFileDigest, opening them in list order so
+// the disk reads ahead what the lanes take next. A bounded window keeps the
+// memory flat however long the list is.
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
+#include "support/Md5Lanes.h"
 #include "support/md5.h"
 
 namespace orv {
 
+class TFileStream;
+class TMultiFileDigest;
+
 class TDigestPrefetcher {
  public:
-  // digestOf(i) gives the i-th file's digest, nothing when the entry has no
-  // file, or raises; it runs on the helper threads, so it must be safe to
-  // call from several.
-  using DigestOf = std::function<std::optional<TMD5Digest>(std::size_t)>;
+  // openOf(i) opens the i-th entry's file for reading, gives nothing when
+  // the entry has no file, or raises; it runs on the helper threads, so it
+  // must be safe to call from several. The digest is FileDigest's.
+  using OpenOf = std::function<std::unique_ptr<TFileStream>(std::size_t)>;
 
-  TDigestPrefetcher(std::size_t count, DigestOf digestOf);
+  // kernel: the MD5 path the helpers take (tests and benchmarks choose one).
+  TDigestPrefetcher(std::size_t count, OpenOf openOf, const TMd5LaneKernel& kernel = ChosenMd5Kernel());
   ~TDigestPrefetcher();
   TDigestPrefetcher(const TDigestPrefetcher&) = delete;
   TDigestPrefetcher& operator=(const TDigestPrefetcher&) = delete;
 
-  // What digestOf(i) gave, or raises again what it raised. Entries are
-  // taken in increasing order, each once.
+  // The i-th file's digest, nothing when openOf(i) gave no file, or raises
+  // again what openOf(i) raised. Entries are taken in increasing order,
+  // each once.
   std::optional<TMD5Digest> Take(std::size_t i);
 
  private:
@@ -43,10 +52,13 @@ class TDigestPrefetcher {
   static constexpr std::size_t kBatch = 16;
 
   void Work();
+  std::optional<Slot> Open(std::size_t i, TMultiFileDigest& lanes);
+  void Store(std::size_t i, Slot slot);
   bool AwaitedBatchReady() const;
 
   const std::size_t count_;
-  const DigestOf digestOf_;
+  const OpenOf openOf_;
+  const TMd5LaneKernel& kernel_;
   std::mutex mutex_;
   std::condition_variable readerWake_;
   std::condition_variable helperWake_;

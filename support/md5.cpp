@@ -82,8 +82,9 @@ inline u32 StepI(u32 a, u32 b, u32 c, u32 d, u32 xt) noexcept {
   return std::rotl(a, S) + b;
 }
 
-// Runs the compression function over count consecutive 64-byte blocks.
-void Transform(u32* state, const std::uint8_t* p, std::size_t count) noexcept {
+}  // namespace
+
+void Md5Blocks(u32* state, const std::uint8_t* p, std::size_t count) noexcept {
   u32 a = state[0], b = state[1], c = state[2], d = state[3];
   for (; count != 0; --count, p += 64) {
     const u32 a0 = a, b0 = b, c0 = c, d0 = d;
@@ -167,8 +168,6 @@ void Transform(u32* state, const std::uint8_t* p, std::size_t count) noexcept {
   state[3] = d;
 }
 
-}  // namespace
-
 void TMD5Context::Start() noexcept {
   state_ = {0x67452301u, 0xefcdab89u, 0x98badcfeu, 0x10325476u};
   count_ = 0;
@@ -186,10 +185,10 @@ void TMD5Context::Update(const void* data, std::size_t length) noexcept {
     in += take;
     length -= take;
     if (used + take < 64) return;
-    Transform(state_.data(), buffer_.data(), 1);
+    Md5Blocks(state_.data(), buffer_.data(), 1);
   }
   if (length >= 64) {  // whole blocks straight from the caller's memory
-    Transform(state_.data(), in, length / 64);
+    Md5Blocks(state_.data(), in, length / 64);
     in += length & ~std::size_t{63};
     length %= 64;
   }
@@ -203,13 +202,13 @@ TMD5Digest TMD5Context::Finish() noexcept {
   buffer_[used++] = 0x80;
   if (used > 56) {  // no room for the length: it gets a block of its own
     std::memset(buffer_.data() + used, 0, 64 - used);
-    Transform(state_.data(), buffer_.data(), 1);
+    Md5Blocks(state_.data(), buffer_.data(), 1);
     used = 0;
   }
   std::memset(buffer_.data() + used, 0, 56 - used);
   StoreLE(buffer_.data() + 56, static_cast<u32>(bits));
   StoreLE(buffer_.data() + 60, static_cast<u32>(bits >> 32));
-  Transform(state_.data(), buffer_.data(), 1);
+  Md5Blocks(state_.data(), buffer_.data(), 1);
 
   TMD5Digest digest;
   for (int i = 0; i < 4; ++i) StoreLE(digest.data() + 4 * i, state_[i]);

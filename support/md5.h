@@ -27,6 +27,10 @@ TMD5Digest FileDigest(const std::filesystem::path& path) noexcept;
 // The same for a file the caller holds open, from its start.
 TMD5Digest FileDigest(const TFileStream& file) noexcept;
 
+// The compression function over count consecutive 64-byte blocks: the
+// scalar path of the multi-file digest and the step under TMD5Context.
+void Md5Blocks(std::uint32_t* state, const std::uint8_t* blocks, std::size_t count) noexcept;
+
 // The 32-character text form: two digits per byte, byte 0 first, high half
 // first, digits "0123456789abcdef".
 std::string DigestToHex(const TMD5Digest& digest);
@@ -36,6 +40,9 @@ std::string DigestToHex(const TMD5Digest& digest);
 class TMD5Context {
  public:
   TMD5Context() noexcept { Start(); }
+  // Goes on from a state reached elsewhere (a lane of the multi-file digest)
+  // after count bytes, a whole number of blocks.
+  TMD5Context(const std::array<std::uint32_t, 4>& state, std::uint64_t count) noexcept : state_(state), count_(count) {}
 
   // A fresh state: the RFC 1321 initial words, nothing counted.
   void Start() noexcept;

@@ -5,11 +5,14 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
+#include "support/DigestPrefetcher.h"
 #include "support/ListSignature.h"
 #include "support/Misc.h"
+#include "support/Stream.h"
 #include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
 #include "support/md5.h"
@@ -77,9 +80,13 @@ class TEntryMaker {
       : options_(options), tree_(tree), versions_(versions), report_(report) {}
 
   TListEntry Make(const std::string& releasePath) {
+    return Make(releasePath, FileDigest(options_.release / Utf8Path(releasePath)));
+  }
+
+  TListEntry Make(const std::string& releasePath, const TMD5Digest& digest) {
     const fs::path source = options_.release / Utf8Path(releasePath);
     const fs::path target = options_.out / Utf8Path(releasePath + ".bz2");
-    TListEntry entry{ListPath(releasePath), DigestToHex(FileDigest(source)), 0};
+    TListEntry entry{ListPath(releasePath), DigestToHex(digest), 0};
     const auto published = tree_.entries.find(entry.path);
     std::error_code error;
     if (published != tree_.entries.end() && published->second.sum == entry.sum &&
@@ -98,6 +105,7 @@ class TEntryMaker {
 
   // Makes the entries of every file on every core, in the files' order.
   std::vector<TListEntry> MakeAll(const std::vector<std::string>& files) {
+    const std::vector<TMD5Digest> digests = Digests(files);
     std::vector<TListEntry> entries(files.size());
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
@@ -106,7 +114,7 @@ class TEntryMaker {
     const auto work = [&] {
       for (std::size_t i; !failed && (i = next++) < files.size();) {
         try {
-          entries[i] = Make(files[i]);
+          entries[i] = Make(files[i], digests[i]);
         } catch (...) {
           std::lock_guard lock(errorMutex);
           if (!error) error = std::current_exception();
@@ -124,6 +132,22 @@ class TEntryMaker {
   }
 
  private:
+  // The files' digests, many at once on every core; a file that cannot be
+  // opened has the digest of empty input, as FileDigest gives it.
+  std::vector<TMD5Digest> Digests(const std::vector<std::string>& files) const {
+    TDigestPrefetcher prefetcher(files.size(), [&](std::size_t i) -> std::unique_ptr<TFileStream> {
+      try {
+        return std::make_unique<TFileStream>(options_.release / Utf8Path(files[i]), TFileMode::fmOpenRead);
+      } catch (const std::exception&) {
+        return nullptr;
+      }
+    });
+    std::vector<TMD5Digest> digests;
+    digests.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) digests.push_back(prefetcher.Take(i).value_or(TMD5Context().Finish()));
+    return digests;
+  }
+
   const TBuildOptions& options_;
   const TPublishedTree& tree_;
   TVersionStore& versions_;

@@ -77,6 +77,10 @@ bool ReadInPieces(int descriptor, const TPieceTaker& take) noexcept;
 // What each system provides for the reading above. The length of a regular
 // file (on Windows, a file on disk); nothing for a folder, pipe or device.
 std::optional<std::uint64_t> RegularFileLength(int descriptor) noexcept;
+// Asks the system to start reading the file's head (up to a few MiB of
+// length bytes) into its cache now, for a reader that comes to it soon;
+// a hint only, which a system may ignore.
+void ReadAheadSoon(int descriptor, std::uint64_t length) noexcept;
 // Reads at an offset from the file's start, whatever the descriptor's
 // position: the count read, 0 at the end of the file, or -1 on an error.
 long long ReadAt(int descriptor, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) noexcept;

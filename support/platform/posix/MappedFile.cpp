@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <limits>
@@ -81,6 +82,11 @@ std::optional<std::uint64_t> RegularFileLength(int descriptor) noexcept {
   // The counterpart of FILE_FLAG_SEQUENTIAL_SCAN: read ahead, drop behind.
   (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+void ReadAheadSoon(int descriptor, std::uint64_t length) noexcept {
+  constexpr std::uint64_t kHead = std::uint64_t{8} << 20;  // the rest comes by the sequential read-ahead
+  (void)::posix_fadvise(descriptor, 0, static_cast<off_t>(std::min(length, kHead)), POSIX_FADV_WILLNEED);
 }
 
 long long ReadAt(int descriptor, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) noexcept {

@@ -95,6 +95,10 @@ std::optional<std::uint64_t> RegularFileLength(int descriptor) noexcept {
   return (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 }
 
+// Windows reads ahead for FILE_FLAG_SEQUENTIAL_SCAN handles on its own and
+// has no hint for a handle's file.
+void ReadAheadSoon(int, std::uint64_t) noexcept {}
+
 long long ReadAt(int descriptor, std::uint8_t* buffer, std::size_t count, std::uint64_t offset) noexcept {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
