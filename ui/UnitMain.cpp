@@ -203,12 +203,8 @@ void TFMain::StartPass(bool fullCheck) {
 }
 
 void TFMain::PassEnded() {
-  ShowDetailsLink();
   RunShowingErrors(this, [this] { session_.PassEnded(); });
-}
-
-void TFMain::RestartUpdater(const std::string&, const std::vector<std::string>& arguments) {
-  session_.RestartUpdater(arguments);
+  ShowDetailsLink();
 }
 
 void TFMain::closeEvent(QCloseEvent* event) {
@@ -239,9 +235,8 @@ void TFMain::Post(std::function<void()> call) { PostToObjectThread(*this, std::m
 
 void TFMain::ShowStatus(const std::string& text) { Label3->setText(QString::fromStdString(text)); }
 
-void TFMain::SetGaugeMax(int selector, std::int32_t maximum) {
-  if (selector == static_cast<int>(TGauge::File)) Gauge1->SetMaxValue(maximum);
-  if (selector == static_cast<int>(TGauge::Total)) Gauge2->SetMaxValue(maximum);
+void TFMain::SetGaugeMax(TGauge gauge, std::int32_t maximum) {
+  (gauge == TGauge::File ? Gauge1 : Gauge2)->SetMaxValue(maximum);
 }
 
 void TFMain::SetFileProgress(std::int32_t position) { Gauge1->SetProgress(position); }

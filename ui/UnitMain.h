@@ -49,7 +49,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   // files would otherwise wait for a repaint per file.
   void Post(std::function<void()> call) override;
   void ShowStatus(const std::string& text) override;
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
@@ -58,7 +58,6 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   // Logs the cause and offers it beside "Update Failed" once the pass has ended.
   void ReportFailure(const std::string& cause) override;
   // Once the pass has ended, the window's process runs the new version.
-  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
   void SetDownloadTotal(std::int64_t bytes) override;
   void SetDownloadedBytes(std::int64_t bytes) override;
 

@@ -13,6 +13,7 @@
 
 #include "engine/GetFilesThr.h"
 #include "engine/PassFrontEnd.h"
+#include "engine/PassOutcome.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
@@ -29,6 +30,7 @@ struct PassRecord {
   // The download figures, kept apart from calls: -1 while none came.
   std::int64_t downloadTotal = -1;
   std::int64_t downloadedBytes = -1;
+  TPassOutcome outcome;
 };
 
 // A front end that records every window call, in order, as text such as
@@ -37,14 +39,13 @@ struct PassRecord {
 class RecordingFrontEnd : public TQueuedFrontEnd {
  public:
   void ShowStatus(const std::string& text) override;
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override;
   void HideButtons() override { Record("HideButtons"); }
   void ShowButtons() override { Record("ShowButtons"); }
   void ReportFailure(const std::string& cause) override;
-  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
   void SetDownloadTotal(std::int64_t bytes) override { record.downloadTotal = bytes; }
   void SetDownloadedBytes(std::int64_t bytes) override;
 

@@ -144,8 +144,8 @@ void TFMain::StartPass(bool fullCheck) {
 }
 
 void TFMain::PassEnded() {
-  ShowDetailsLink();
   RunShowingErrors(Handle(), [this] { session_.PassEnded(); });
+  ShowDetailsLink();
 }
 
 void TFMain::Close() {
@@ -180,9 +180,8 @@ void TFMain::ShowStatus(const std::string& text) {
   Label3.SetText(text);
 }
 
-void TFMain::SetGaugeMax(int selector, std::int32_t maximum) {
-  if (selector == static_cast<int>(TGauge::File)) Gauge1.SetMaxValue(maximum);
-  if (selector == static_cast<int>(TGauge::Total)) Gauge2.SetMaxValue(maximum);
+void TFMain::SetGaugeMax(TGauge gauge, std::int32_t maximum) {
+  (gauge == TGauge::File ? Gauge1 : Gauge2).SetMaxValue(maximum);
 }
 
 void TFMain::HideButtons() {

@@ -55,16 +55,13 @@ class TFMain : public TSkinWindow, public PassFrontEnd {
   // files would otherwise wait for a repaint per file.
   void Post(std::function<void()> call) override { calls_.Post(std::move(call)); }
   void ShowStatus(const std::string& text) override;
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override { Gauge1.SetProgress(position); }
   void SetTotalProgress(std::int32_t position) override { Gauge2.SetProgress(position); }
   void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
   void HideButtons() override;
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override { session_.ReportFailure(cause); }
-  void RestartUpdater(const std::string&, const std::vector<std::string>& arguments) override {
-    session_.RestartUpdater(arguments);
-  }
   void SetDownloadTotal(std::int64_t bytes) override;
   void SetDownloadedBytes(std::int64_t bytes) override;
 
