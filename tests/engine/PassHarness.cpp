@@ -61,6 +61,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   options.MaxDeltaMemory = settings.maxDeltaMemory;
   if (settings.freeSpace) options.FreeSpace = settings.freeSpace;
   options.RetryPause = settings.retryPause;
+  options.Http.cancelled = settings.cancelled;
   frontEnd.record.outcome = frontEnd.RunPass(std::make_unique<GFilesThread>(frontEnd, std::move(options)));
   std::filesystem::current_path(previous);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -76,6 +77,7 @@ struct PassSettings {
   // Unset: the file system's own free space.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;
   std::chrono::milliseconds retryPause{1000};
+  const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a
