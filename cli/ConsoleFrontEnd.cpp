@@ -86,6 +86,8 @@ void ConsoleFrontEnd::Idle() {
 
 void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(revision); }
 
+void ConsoleFrontEnd::StoreVerifiedRevision(std::int32_t revision) { revisions_.WriteVerified(revision); }
+
 void ConsoleFrontEnd::ShowButtons() { ClearBars(); }
 
 void ConsoleFrontEnd::ShowEnding(const TPassOutcome& outcome) {

@@ -22,6 +22,7 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override;
+  void StoreVerifiedRevision(std::int32_t revision) override;
   void HideButtons() override {}
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override;

@@ -106,6 +106,7 @@ int RunOnePass(const Options& options) {
   asked.FullCheck = options.fullCheck;
   asked.Backup = options.backup;
   asked.LastRevision = revisions.Read();
+  asked.VerifiedRevision = revisions.ReadVerified();
   asked.HostsPath = given.hostsFile;
   asked.UseDeltas = !options.noDeltas;
   if (!options.limitRate.empty()) asked.MaxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();

@@ -19,9 +19,10 @@ std::optional<std::int64_t> TDeltaPatcher::Offer(const std::string& listPath, co
 }
 
 void TDeltaPatcher::Build(const std::string& delta, const std::string& target, const std::string& part,
-                          const std::string& listedSum, const std::function<void(std::int64_t read)>& onStep) const {
+                          const std::string& listedSum, std::int64_t maxOutput,
+                          const std::function<void(std::int64_t read)>& onStep) const {
   try {
-    Apply(delta, target, part, listedSum, onStep);
+    Apply(delta, target, part, listedSum, maxOutput, onStep);
   } catch (...) {
     RemoveQuietly(folder_, part);
     throw;
@@ -29,7 +30,8 @@ void TDeltaPatcher::Build(const std::string& delta, const std::string& target, c
 }
 
 void TDeltaPatcher::Apply(const std::string& delta, const std::string& target, const std::string& part,
-                          const std::string& listedSum, const std::function<void(std::int64_t read)>& onStep) const {
+                          const std::string& listedSum, std::int64_t maxOutput,
+                          const std::function<void(std::int64_t read)>& onStep) const {
   const std::unique_ptr<TFileStream> local = folder_.OpenRead(target);
   // The size is judged again on the file as opened: it may have changed
   // since the offer.
@@ -40,7 +42,7 @@ void TDeltaPatcher::Apply(const std::string& delta, const std::string& target, c
   const std::unique_ptr<TFileStream> output = folder_.CreateNew(part);
   TDigestingStream digesting(*output);
   ApplyDelta(*input, old.Bytes(), digesting,
-             {static_cast<std::uint64_t>(maxMemory_), maxOutput_}, [&] { onStep(input->Position()); });
+             {static_cast<std::uint64_t>(maxMemory_), std::min(maxOutput_, maxOutput)}, [&] { onStep(input->Position()); });
   const std::string sum = DigestToHex(digesting.Finish());
   if (!SameTextIgnoringCase(sum, listedSum))
     throw EDeltaError("the file made from the delta has the sum " + sum + ", not the listed one");

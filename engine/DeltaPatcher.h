@@ -36,14 +36,17 @@ class TDeltaPatcher {
 
   // Applies the downloaded delta file to target's content into part and
   // checks that the result has listedSum; onStep gets the delta bytes read
-  // so far. Raises on any failure, the part file then removed. Every name
-  // is relative to the folder.
+  // so far. maxOutput bounds this file's new version below the patcher's
+  // own bound. Raises on any failure, the part file then removed. Every
+  // name is relative to the folder.
   void Build(const std::string& delta, const std::string& target, const std::string& part,
-             const std::string& listedSum, const std::function<void(std::int64_t read)>& onStep) const;
+             const std::string& listedSum, std::int64_t maxOutput,
+             const std::function<void(std::int64_t read)>& onStep) const;
 
  private:
   void Apply(const std::string& delta, const std::string& target, const std::string& part,
-             const std::string& listedSum, const std::function<void(std::int64_t read)>& onStep) const;
+             const std::string& listedSum, std::int64_t maxOutput,
+             const std::function<void(std::int64_t read)>& onStep) const;
 
   const platform::TAnchoredFolder& folder_;
   const TSideList list_;

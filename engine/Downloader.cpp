@@ -92,7 +92,7 @@ bool TDownloader::DownloadFile(const std::string& url, const std::string& localF
     file.reset();
     RemoveQuietly(folder, localFileName);
   }
-  return outcome != HttpClient::Outcome::NotOpened;
+  return outcome != HttpClient::Outcome::NotOpened && outcome != HttpClient::Outcome::BadUrl;
 }
 
 }  // namespace orv

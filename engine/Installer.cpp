@@ -64,7 +64,7 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
     received = downloads_.QueueReceived() - before;
     if (downloaded && downloads_.LastError().empty() && downloads_.Http().LastStatus() < 400) {
       pass_.ShowStatus("Extracting " + path);
-      plan_.Deltas()->Build(delta, target, part, fields[1], [&](std::int64_t read) {
+      plan_.Deltas()->Build(delta, target, part, fields[1], plan_.UnpackBound(fields), [&](std::int64_t read) {
         pass_.ThrowIfCancelled();
         calls.SetFileProgress(static_cast<std::int32_t>(read));
       });
@@ -93,7 +93,7 @@ void TInstaller::StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetche
   pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(std::min<std::int64_t>(fetched.size, INT32_MAX)));
   entry.Job = std::make_unique<TUnpackJob>(
       pass_.Folder(), TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path)},
-      fields[1], pass_.Options().MaxUnpackedSize, pass_.Options().Http.cancelled);
+      fields[1], plan_.UnpackBound(fields), pass_.Options().Http.cancelled);
   entry.Attempt = fetched.attempt;
   entry.Resumed = fetched.resumed;
 }

@@ -6,10 +6,12 @@
 #include "engine/DeltaPatcher.h"
 #include "engine/Downloader.h"
 #include "engine/GaugedUnpack.h"
+#include "engine/ListEntry.h"
 #include "engine/LstFile.h"
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
 #include "engine/SideList.h"
+#include "engine/SpaceNeed.h"
 #include "engine/Unpacking.h"
 #include "support/ListSignature.h"
 #include "support/SafeText.h"
@@ -37,26 +39,16 @@ TListSource::TListSource(TPassContext& pass, TDownloader& downloads, TPatchServe
     : pass_(pass), downloads_(downloads), servers_(servers) {}
 
 std::optional<std::string> TListSource::ObtainList() {
-  // Without a key, a list older than the one applied is taken when no
-  // server has a newer one, as a single server's would be.
-  std::optional<std::string> older;
-  std::size_t olderServer = 0;
+  // Every server is asked: a lagging mirror must not hold players back
+  // while another has the newer release.
+  std::optional<TServerList> chosen;
   std::vector<std::string> causes;
   for (std::size_t server = 0; server < servers_.Count(); ++server) {
     try {
-      std::string list = ListFrom(server);
-      const std::optional<std::int32_t> revision =
-          ParseWholeNumber(TListFile::FromText(list, pass_.GameFolder() + kListName).ReadValue("settings", "Rev"));
-      if (revision && *revision < pass_.Options().LastRevision) {
-        CheckListRevision(*revision);
-        if (!older) {
-          older = std::move(list);
-          olderServer = server;
-        }
-        continue;
-      }
+      TServerList list = ListFrom(server);
+      if (chosen && list.revision <= chosen->revision) continue;
+      chosen = std::move(list);
       servers_.ChooseListServer(server);
-      return list;
     } catch (const ECancelled&) {
       throw;
     } catch (const EListSignatureError& error) {
@@ -65,16 +57,19 @@ std::optional<std::string> TListSource::ObtainList() {
       causes.push_back(error.what());
     }
   }
-  if (older) {
-    servers_.ChooseListServer(olderServer);
-    return older;
+  if (!chosen) {
+    pass_.ShowStatus(kUpdateFailed);
+    for (const std::string& cause : causes) pass_.ReportFailure(cause);
+    return std::nullopt;
   }
-  pass_.ShowStatus(kUpdateFailed);
-  for (const std::string& cause : causes) pass_.ReportFailure(cause);
-  return std::nullopt;
+  // Kept before anything is applied: a pass that fails half way must not
+  // let an older signed list back in.
+  if (!pass_.Options().ListPublicKey.empty() && chosen->revision > pass_.Options().VerifiedRevision)
+    pass_.Calls().StoreVerifiedRevision(chosen->revision);
+  return std::move(chosen->text);
 }
 
-std::string TListSource::ListFrom(std::size_t server) {
+TListSource::TServerList TListSource::ListFrom(std::size_t server) {
   HttpClient::Request request;
   request.url = servers_.BaseUrl(server) + kListName + ".bz2";
   request.fresh = true;  // a cache on the way must not hand out an older release's list
@@ -91,28 +86,45 @@ std::string TListSource::ListFrom(std::size_t server) {
                         QuotedForMessage(packed.substr(0, 16)) + "); check the patch URL");
   }
   pass_.ShowStatus("");
-  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url);
+  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList);
+  TServerList list;
   try {
-    return UnpackList(packed);
+    list.text = UnpackList(packed);
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {
     pass_.ShowStatus(kUpdateFailed);
     throw EListUnusable("The update list " + url + " cannot be unpacked: " + error.what());
   }
+  // A signed list that cannot be applied (another kind of file signed with
+  // the same key, say) is as unusable as a damaged one.
+  try {
+    const TListFile reader = TListFile::FromText(list.text, pass_.GameFolder() + kListName);
+    list.revision = SettingValue(reader, "Rev");
+    SettingValue(reader, "ModHosts");
+  } catch (const Exception& error) {
+    throw EListUnusable("The update list " + url + " cannot be applied: " + error.what());
+  }
+  CheckListRevision(list.revision);
+  return list;
 }
 
 void TListSource::CheckListRevision(std::int32_t revision) const {
-  const std::int32_t lastRevision = pass_.Options().LastRevision;
-  if (!pass_.Options().ListPublicKey.empty() && revision < lastRevision)
+  const TPassOptions& options = pass_.Options();
+  if (options.ListPublicKey.empty()) return;
+  if (revision < options.LastRevision)
     throw EListSignatureError("Refused the update list: its revision " + std::to_string(revision) +
-                              " is older than the revision " + std::to_string(lastRevision) +
+                              " is older than the revision " + std::to_string(options.LastRevision) +
                               " already applied, so it may be an old list sent again");
+  if (revision < options.VerifiedRevision)
+    throw EListSignatureError("Refused the update list: its revision " + std::to_string(revision) +
+                              " is older than the signed revision " + std::to_string(options.VerifiedRevision) +
+                              " this folder has already received, so it may be an old list sent again");
 }
 
 // Judged only for a list that arrived, so a list that cannot be had is
 // reported as such, not as unsigned.
-void TListSource::CheckListSignature(const std::string& packedList, const std::string& url) {
+void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind) {
   const std::string signatureUrl = url + std::string(kSignatureSuffix);
   HttpClient::Request request;
   request.url = signatureUrl;
@@ -122,7 +134,7 @@ void TListSource::CheckListSignature(const std::string& packedList, const std::s
     if (!downloads_.DownloadToMemory(request, signature, false, kMaxSignatureSize))
       throw EListSignatureError("it is not signed: its signature " + signatureUrl +
                                 " cannot be downloaded: " + downloads_.DownloadFailure());
-    VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey);
+    VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind);
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {
@@ -154,7 +166,8 @@ std::string TListSource::UnpackList(const std::string& packedList) {
   return output.TakeBytes();
 }
 
-std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevision) {
+std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevision,
+                                                         const std::vector<std::string>& queue) {
   const TPassOptions& options = pass_.Options();
   if (!options.UseDeltas) return nullptr;
   // From the server whose list the pass applies: the side list must be its.
@@ -170,14 +183,14 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     HttpClient& http = downloads_.Http();
     const long status = (http.Get(url, [] {}, receive) == HttpClient::Outcome::Complete) ? http.LastStatus() : 0;
     if (status < 200 || status >= 300) return nullptr;  // a tree without one
-    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url);
+    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList);
     TMemoryStream input(std::move(packed));
     TMemoryStream text;
     DecompressInto(input, text, options.MaxListSize * 4, [this](TStream&) { pass_.ThrowIfCancelled(); });
     std::optional<TSideList> side = TSideList::Parse(text.Bytes());
     // One of another release (a lagging cache, a mirror half synced) would
     // offer deltas to sums this list does not give.
-    if (side && side->Revision() == listRevision)
+    if (side && side->Revision() == listRevision && SizesPlausible(*side, queue))
       return std::make_unique<TDeltaPatcher>(pass_.Folder(), std::move(*side), options.MaxDeltaMemory,
                                              options.MaxUnpackedSize);
   } catch (const ECancelled&) {
@@ -186,6 +199,15 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     // Unsigned, damaged or unreadable: the whole files serve as well.
   }
   return nullptr;
+}
+
+bool TListSource::SizesPlausible(const TSideList& side, const std::vector<std::string>& queue) const {
+  return std::all_of(queue.begin(), queue.end(), [&](const std::string& line) {
+    const TFieldList fields = SplitFields(line, "|");
+    const std::optional<std::int32_t> packed = fields.size() < 3 ? std::nullopt : ParseWholeNumber(fields[0]);
+    const std::optional<std::int64_t> unpacked = packed ? side.UnpackedSize(fields[2], fields[1]) : std::nullopt;
+    return !unpacked || PlausibleUnpackedSize(*packed, *unpacked, pass_.Options().MaxUnpackedSize);
+  });
 }
 
 }  // namespace orv

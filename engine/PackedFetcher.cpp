@@ -28,6 +28,8 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
   const std::int32_t size = SizeField(fields, fields[2]);
   TPartialDownload part(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], size);
   TPackedFetch fetched;
+  // More than the file can be is no part of it.
+  if (part.Held() > size) part.Discard();
   if (firstAttempt == 0 && size > 0 && part.Held() == size) {
     // Complete already: a pass stopped before it was unpacked. A wrong sum
     // fetches it again from the start.
@@ -38,8 +40,10 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
   }
   fetched.unreachable = true;
   std::vector<std::string> causes;
-  for (std::size_t attempt = firstAttempt; attempt < servers_.Count(); ++attempt) {
-    const std::size_t server = servers_.InTurn(attempt);
+  // Taken once: a server set aside on the way keeps the later tries' turns.
+  const std::vector<std::size_t> order = servers_.Order();
+  for (std::size_t attempt = firstAttempt; attempt < order.size(); ++attempt) {
+    const std::size_t server = order[attempt];
     if (servers_.Unreachable(server)) continue;
     const std::string url = servers_.PackedUrl(server, fields[2], fields[1]);
     std::string cause;
@@ -57,6 +61,7 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
     } else {
       fetched.unreachable = false;
     }
+    if (outcome == TPartOutcome::Stalled) servers_.SetAside(server);
     causes.push_back(url + ": " + cause);
   }
   fetched.cause = causes.empty() ? "none of the patch servers can be reached" : JoinText(causes, "; ");
@@ -87,10 +92,16 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
       if (usable) part.Write(data, size);
     };
     // A cancel, or a file that cannot be written, leaves what arrived.
-    const HttpClient::Outcome outcome = downloads_.Transfer(request, open, write, true, maxBytes - request.from);
+    const HttpClient::Outcome outcome =
+        downloads_.Transfer(request, open, write, true, std::max<std::int64_t>(0, maxBytes - request.from));
     part.Close();
     const long status = http.LastStatus();
     if (outcome == HttpClient::Outcome::Complete && usable) return TPartOutcome::Complete;
+    if (outcome == HttpClient::Outcome::BadUrl) {
+      // The entry's own name, not the server: the other entries go on.
+      cause = downloads_.LastError();
+      return TPartOutcome::Failed;
+    }
     if (!misfit.empty() || status == 416) {
       // What is held does not go on into what the server has: from the start.
       part.Discard();
@@ -106,6 +117,9 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
       return TPartOutcome::Failed;
     } else {
       cause = downloads_.LastError();  // cut off: the next try asks for the rest
+      // A server that answers, then sends nothing, is not waited for again
+      // while another may send the file.
+      if (http.LastStalled() && servers_.Count() > 1) return TPartOutcome::Stalled;
     }
     if (retry == kCutRetries) return TPartOutcome::Failed;
     PauseBeforeRetry(retry);

@@ -33,9 +33,9 @@ class TPackedFetcher {
   TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
 
  private:
-  enum class TPartOutcome { Complete, Unreachable, Failed };
+  enum class TPartOutcome { Complete, Unreachable, Stalled, Failed };
   // One server's copy into the partial download, a cut transfer tried again
-  // twice after a pause.
+  // twice after a pause; a stalled one is not.
   TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause);
   void PauseBeforeRetry(int retry) const;
 

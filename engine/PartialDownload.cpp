@@ -1,6 +1,7 @@
 #include "engine/PartialDownload.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "support/Misc.h"
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr std::string_view kDataSuffix = ".partial";
 constexpr std::string_view kSourceSuffix = ".source";
+// The new file a resumed download goes on in, until it takes the data's name.
+constexpr std::string_view kNextSuffix = ".next";
 // A URL and a validator; anything longer was not written by us.
 constexpr std::int32_t kLongestSource = 4096;
 
@@ -42,12 +45,13 @@ TPartialDownload::TPartialDownload(const platform::TAnchoredFolder& folder, cons
                                    const std::string& listedSum, std::int64_t listedSize)
     : folder_(folder),
       data_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kDataSuffix)),
-      source_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kSourceSuffix)) {}
+      source_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kSourceSuffix)),
+      next_(data_ + std::string(kNextSuffix)) {}
 
 TPartialDownload::~TPartialDownload() = default;
 
 std::int64_t TPartialDownload::Held() const {
-  const std::unique_ptr<TFileStream> data = folder_.TryOpenRead(data_);
+  const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
   return data ? data->Size() : 0;
 }
 
@@ -56,7 +60,7 @@ HttpClient::Request TPartialDownload::RequestFor(const std::string& url) const {
   request.url = url;
   request.from = Held();
   if (request.from == 0) return request;
-  if (const std::unique_ptr<TFileStream> source = folder_.TryOpenRead(source_)) {
+  if (const std::unique_ptr<TFileStream> source = folder_.TryOpenOwnFile(source_)) {
     std::string text(static_cast<std::size_t>(kLongestSource), '\0');
     text.resize(static_cast<std::size_t>(std::max(0, source->Read(text.data(), kLongestSource))));
     const std::size_t lineEnd = text.find('\n');
@@ -72,8 +76,7 @@ void TPartialDownload::Open(const HttpClient::Answer& answer, const std::string&
       throw EAnswerDoesNotFit("the server sent the part from byte " + std::to_string(answer.rangeStart) +
                               " on where " + (held == 0 ? "the whole file" : "the part from byte " + std::to_string(held)) +
                               " was asked for");
-    file_ = folder_.TryOpenToExtend(data_);
-    if (!file_) throw EAnswerDoesNotFit("the partial download " + folder_.Describe(data_) + " went away");
+    GoOnInNewFile(held);
     resumed_ = true;
     return;
   }
@@ -101,8 +104,30 @@ void TPartialDownload::Close() {
 
 void TPartialDownload::Discard() {
   file_.reset();
-  folder_.RemoveFile(data_);
-  folder_.RemoveFile(source_);
+  // A folder or a link at a name is no data of ours either: it goes too.
+  folder_.RemoveTree(data_);
+  folder_.RemoveTree(source_);
+}
+
+// The held file is never opened for writing: another name of it (a hard
+// link) could lead out of the game folder. Its bytes go into a file made
+// anew, which then takes its name.
+void TPartialDownload::GoOnInNewFile(std::int64_t held) {
+  folder_.RemoveTree(next_);
+  file_ = folder_.CreateNew(next_);
+  {
+    const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
+    if (!data || data->Size() != held)
+      throw EAnswerDoesNotFit("the partial download " + folder_.Describe(data_) + " went away");
+    std::vector<char> buffer(1 << 16);
+    for (std::int64_t left = held; left > 0;) {
+      const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
+      data->ReadBuffer(buffer.data(), count);
+      file_->WriteBuffer(buffer.data(), count);
+      left -= count;
+    }
+  }
+  folder_.Rename(next_, data_);
 }
 
 }  // namespace orv

@@ -2,7 +2,8 @@
 // The packed file of one listed entry while it arrives, kept in the
 // working folder under a name made from the listed sum and size, so that a
 // download cut off (a lost connection, a stall, a cancel, a killed process)
-// goes on where it stopped, in this pass or a later one. Beside it, the URL
+// goes on where it stopped, in this pass or a later one: only a regular
+// file of the user's with no other name counts as held. Beside it, the URL
 // it came from and the server's validator, so the rest is asked for only
 // while the server's file is still the one the first bytes came from.
 #include <cstdint>
@@ -63,9 +64,12 @@ class TPartialDownload {
   void Discard();
 
  private:
+  void GoOnInNewFile(std::int64_t held);
+
   const platform::TAnchoredFolder& folder_;
   const std::string data_;
   const std::string source_;
+  const std::string next_;
   std::unique_ptr<TFileStream> file_;
   bool resumed_ = false;
 };

@@ -29,6 +29,10 @@ class PassFrontEnd {
   virtual void SetFileProgress(std::int32_t position) = 0;
   virtual void SetTotalProgress(std::int32_t position) = 0;
   virtual void StoreRevision(std::int32_t revision) = 0;
+  // The highest revision of a list whose signature verified, kept apart from
+  // the applied one: signed lists below it are refused from then on, also
+  // after a pass that failed and stored no revision.
+  virtual void StoreVerifiedRevision(std::int32_t revision) = 0;
   virtual void HideButtons() = 0;
   virtual void ShowButtons() = 0;
   // A failure as it happens, in words a player can act on, to show or log

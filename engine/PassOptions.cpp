@@ -11,6 +11,7 @@ TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) 
   options.FullCheck = asked.FullCheck;
   options.Backup = asked.Backup.value_or(build.BackupSwitch == 1);
   options.LastRevision = asked.LastRevision;
+  options.VerifiedRevision = asked.VerifiedRevision;
   options.RestartArguments = asked.RestartArguments;
   options.HostsPath = asked.HostsPath;
   options.MaxListSize = build.MaxListSize;

@@ -27,7 +27,14 @@ struct TPassOptions {
   bool FullCheck = false;
   // Keep a copy of every replaced file under backup/.
   bool Backup = false;
+  // The last applied revision: with a key, the normal files are checked
+  // when the list is newer; without one, whenever it differs, so that a
+  // forged high revision seen once does not outlive the lists after it.
   std::int32_t LastRevision = 0;
+  // With a key, the highest revision whose list's signature verified, even
+  // in a pass that then failed; signed lists below it are refused. A pass
+  // that raises it reports it through StoreVerifiedRevision.
+  std::int32_t VerifiedRevision = -1;
   // Given to the updater's new version when it is started after a
   // self-update, so that it runs as this one was asked to.
   std::vector<std::string> RestartArguments;
@@ -40,7 +47,8 @@ struct TPassOptions {
   std::int64_t MaxListSize = kDefaultMaxListSize;
   // The operator's public key (hex) the packed list must be signed with;
   // empty: the list is taken as it comes. With a key, a list whose Rev is
-  // below LastRevision is refused too, so an old signed list cannot be replayed.
+  // below LastRevision or VerifiedRevision is refused too, so an old signed
+  // list cannot be replayed.
   std::string ListPublicKey;
   // A folder of this user's where the unpacked list of the last pass is
   // kept, so that a pass whose list did not change skips unpacking it;
@@ -80,6 +88,7 @@ struct TPassRequest {
   bool FullCheck = false;
   std::optional<bool> Backup;  // unset: the build's switch
   std::int32_t LastRevision = 0;
+  std::int32_t VerifiedRevision = -1;
   std::string HostsPath;
   bool UseDeltas = true;
   std::int64_t MaxBytesPerSecond = 0;  // 0: no limit

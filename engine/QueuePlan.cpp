@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "engine/DeltaPatcher.h"
+#include "engine/ListEntry.h"
 #include "engine/ListPath.h"
 #include "engine/PartialDownload.h"
 #include "engine/PassContext.h"
@@ -43,7 +44,9 @@ void TQueuePlan::PlanQueue(const std::vector<std::string>& queue) {
       // a link or an unreadable file: its entry fails in its turn
     }
     size.local = localSize.value_or(0);
-    downloadTotal_ += PlanDelta(fields, *target, localSize).value_or(std::max<std::int64_t>(0, size.packed - held));
+    // Held data longer than the file goes before its download (FetchPacked).
+    const std::int64_t toCome = held > size.packed ? size.packed : size.packed - held;
+    downloadTotal_ += PlanDelta(fields, *target, localSize).value_or(toCome);
     sizes.push_back(size);
   }
   RequireFreeSpace(sizes);
@@ -58,10 +61,25 @@ void TQueuePlan::RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes) {
   const std::size_t inFlight = std::max(1u, std::thread::hardware_concurrency()) + 1;
   const std::int64_t needed = SpaceNeeded(sizes, inFlight, options.Backup);
   const auto available = static_cast<std::int64_t>(std::min<std::uintmax_t>(*free, std::numeric_limits<std::int64_t>::max()));
-  if (needed <= available) return;
+  if (needed <= available) {
+    unpackSlack_ = available - needed;
+    return;
+  }
   throw Exception("Not enough free space in the game folder " + pass_.GameFolder() + ": the update needs " +
                   ByteCountText(needed - available) + " more (" + ByteCountText(needed) + " in all, " +
                   ByteCountText(available) + " free). Free some space and try again");
+}
+
+std::int64_t TQueuePlan::UnpackBound(const TFieldList& fields) const {
+  const std::int64_t maxUnpacked = pass_.Options().MaxUnpackedSize;
+  const std::optional<std::int64_t> listed = deltas_ ? deltas_->List().UnpackedSize(fields[2], fields[1]) : std::nullopt;
+  // The side list's size is exact: a byte more cannot have the listed sum.
+  if (listed) return std::min(maxUnpacked, *listed);
+  if (!unpackSlack_) return maxUnpacked;
+  // The plan took the file at its estimate; beyond it, at most the room
+  // left over once the whole queue is in.
+  const std::int64_t estimate = std::int64_t{SizeField(fields, fields[2])} * kUnpackedPerPacked;
+  return std::min(maxUnpacked, estimate + *unpackSlack_);
 }
 
 std::optional<std::int64_t> TQueuePlan::PlanDelta(const TFieldList& fields, const std::string& target,

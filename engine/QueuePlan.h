@@ -40,6 +40,9 @@ class TQueuePlan {
   std::optional<TDeltaChoice> DeltaFor(const std::string& target) const;
   // The queue downloads this many bytes more (or fewer) than planned.
   void Recount(std::int64_t change);
+  // How much the entry's file may unpack to: its size in the side list when
+  // it has one, else its share of the free space the plan found.
+  std::int64_t UnpackBound(const TFieldList& fields) const;
 
  private:
   void RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes);
@@ -58,6 +61,8 @@ class TQueuePlan {
   std::map<std::string, TLocalVersion> localVersions_;
   std::unique_ptr<TDeltaPatcher> deltas_;
   std::int64_t downloadTotal_ = 0;
+  // The free space the queue's plan leaves over; unknown without a figure.
+  std::optional<std::int64_t> unpackSlack_;
 };
 
 }  // namespace orv

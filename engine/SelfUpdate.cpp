@@ -9,6 +9,7 @@
 #include "engine/PatchServers.h"
 #include "engine/WorkFolder.h"
 #include "support/SafeText.h"
+#include "support/UrlPath.h"
 #include "support/Utf8Path.h"
 #include "support/platform/SelfReplace.h"
 
@@ -43,7 +44,7 @@ void TSelfUpdate::CheckSelf(const std::string& entry) {
     return;
   }
   const std::string packed = pass_.Work().NewName(".bz2");
-  if (!downloads_.DownloadFile(servers_.ListServerUrl() + name + ".bz2", packed, true,
+  if (!downloads_.DownloadFile(servers_.ListServerUrl() + UrlPathText(name) + ".bz2", packed, true,
                                BodyLimit(SizeField(fields, entry))))
     return;
   try {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 
 namespace orv {
 
@@ -21,6 +22,13 @@ std::int64_t SpaceNeeded(const std::vector<TQueuedFileSize>& files, std::size_t 
   std::int64_t peak = 0;
   for (std::size_t i = 0; i < largest; ++i) peak += transient[i];
   return growth + peak + (backups ? copies : 0);
+}
+
+bool PlausibleUnpackedSize(std::int64_t packed, std::int64_t unpacked, std::int64_t maxUnpacked) {
+  const std::int64_t bzip2Bound =
+      packed > std::numeric_limits<std::int64_t>::max() / kMaxUnpackedPerPacked ? std::numeric_limits<std::int64_t>::max()
+                                                                                  : packed * kMaxUnpackedPerPacked;
+  return unpacked <= std::min(bzip2Bound, maxUnpacked);
 }
 
 }  // namespace orv

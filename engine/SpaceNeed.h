@@ -14,6 +14,16 @@ namespace orv {
 // errs on the safe side.
 inline constexpr std::int64_t kUnpackedPerPacked = 4;
 
+// No bzip2 block unpacks to more than about 46 MB (its 900 kB of runs of one
+// byte), and none packs to fewer than 16 bytes: no packed file unpacks to
+// more than this many times its size.
+inline constexpr std::int64_t kMaxUnpackedPerPacked = 3'000'000;
+
+// Whether a file packed to packed bytes can unpack to unpacked: no more
+// than bzip2 can make of it, and no more than maxUnpacked, beyond which the
+// unpacking is refused anyway.
+bool PlausibleUnpackedSize(std::int64_t packed, std::int64_t unpacked, std::int64_t maxUnpacked);
+
 struct TQueuedFileSize {
   std::int64_t packed = 0;                  // what the download may take
   std::optional<std::int64_t> unpacked;     // the new version's size, when known

@@ -25,9 +25,7 @@ void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
   std::int64_t written = 0;
   for (std::int32_t count; (count = unpacker.Read(buffer.data(), kBlockSize)) > 0;) {
     written += count;
-    if (written > maxOutput)
-      throw Exception("The packed data unpacks to more than " + std::to_string(maxOutput >> 20) +
-                      " MiB: it is not a file of this game");
+    if (written > maxOutput) throw EBZOutputLimit(maxOutput);
     output.WriteBuffer(buffer.data(), count);
   }
   if (!unpacker.Finished())

@@ -34,6 +34,10 @@ void TWindowCalls::StoreRevision(std::int32_t revision) {
   HandOff([&] { frontEnd_.StoreRevision(revision); });
 }
 
+void TWindowCalls::StoreVerifiedRevision(std::int32_t revision) {
+  HandOff([&] { frontEnd_.StoreVerifiedRevision(revision); });
+}
+
 void TWindowCalls::HideButtons() {
   HandOff([&] { frontEnd_.HideButtons(); });
 }

@@ -23,6 +23,7 @@ class TWindowCalls {
   void SetDownloadTotal(std::int64_t bytes);
   void SetDownloadedBytes(std::int64_t bytes) { Coalesce(downloaded_, bytes); }
   void StoreRevision(std::int32_t revision);
+  void StoreVerifiedRevision(std::int32_t revision);
   void HideButtons();
   void ShowButtons();
   void ReportFailure(const std::string& cause);

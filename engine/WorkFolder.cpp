@@ -46,11 +46,15 @@ std::set<std::string> TWorkFolder::HeldPartials() const {
 }
 
 void TWorkFolder::RemoveAllButPartials() const {
-  // A note of a source without its data is of no use.
+  // A note of a source without its data is of no use; a link, a folder or
+  // a file with other names at either name is no data of ours.
+  const std::string folder(kName);
+  const auto own = [&](const std::string& name) { return folder_.TryOpenOwnFile(folder + "/" + name) != nullptr; };
+  RemoveAllBut([&](const std::string& name) { return !TPartialDownload::IsData(name) || own(name); });
   const std::set<std::string> held = HeldPartials();
   RemoveAllBut([&](const std::string& name) {
     const std::optional<std::string> key = TPartialDownload::KeyOf(name);
-    return key && held.contains(*key);
+    return key && held.contains(*key) && own(name);
   });
 }
 

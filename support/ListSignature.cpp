@@ -37,6 +37,19 @@ Bytes DecodeKey(std::string_view hex, std::size_t size, const char* what) {
   return key;
 }
 
+// What a signature of the kind covers: the label, then the bytes.
+constexpr std::string_view kLabelStart = "Mendwright signature of ";
+
+std::string Labelled(std::string_view bytes) {
+  return std::string(kLabelStart) + "a delta side list\n" + std::string(bytes);
+}
+
+bool SignatureMatches(std::string_view message, std::string_view signature, const Bytes& publicKey) {
+  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
+                                     reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                                     publicKey.data()) == 0;
+}
+
 std::string EncodeHex(const unsigned char* bytes, std::size_t size) {
   std::string hex(size * 2 + 1, '\0');
   sodium_bin2hex(hex.data(), hex.size(), bytes, size);
@@ -56,34 +69,44 @@ TListKeyPair GenerateListKeyPair() {
   return pair;
 }
 
-std::string SignList(std::string_view bytes, std::string_view secretKeyHex) {
+std::string SignList(std::string_view bytes, std::string_view secretKeyHex, TSignedKind kind) {
   StartSodium();
   Bytes secretKey = DecodeKey(secretKeyHex, crypto_sign_SECRETKEYBYTES, "The secret key");
+  const std::string labelled = kind == TSignedKind::UpdateList ? std::string() : Labelled(bytes);
+  const std::string_view message = kind == TSignedKind::UpdateList ? bytes : labelled;
   std::string signature(crypto_sign_BYTES, '\0');
   crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), secretKey.data());
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(), secretKey.data());
   sodium_memzero(secretKey.data(), secretKey.size());
   return signature;
 }
 
 void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
-                         std::string_view publicKeyHex) {
+                         std::string_view publicKeyHex, TSignedKind kind) {
   const Bytes signature = ReadWholeFile(signatureFile);
   const Bytes message = ReadWholeFile(file);
   VerifyListBytes({reinterpret_cast<const char*>(message.data()), message.size()},
-                  {reinterpret_cast<const char*>(signature.data()), signature.size()}, publicKeyHex);
+                  {reinterpret_cast<const char*>(signature.data()), signature.size()}, publicKeyHex, kind);
 }
 
-void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex) {
+void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex,
+                     TSignedKind kind) {
   StartSodium();
   const Bytes publicKey = DecodeKey(publicKeyHex, crypto_sign_PUBLICKEYBYTES, "The update list's public key");
   if (signature.size() != crypto_sign_BYTES)
     throw EListSignatureError("it is not signed: its signature file is missing or holds no signature");
-  if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                  reinterpret_cast<const unsigned char*>(list.data()), list.size(),
-                                  publicKey.data()) != 0)
-    throw EListSignatureError(
-        "its signature does not match: the list was changed on its way or not signed with this game's key");
+  if (kind == TSignedKind::UpdateList) {
+    // A labelled message sent as a list of its own would otherwise pass.
+    if (!list.starts_with(kLabelStart) && SignatureMatches(list, signature, publicKey)) return;
+  } else if (SignatureMatches(Labelled(list), signature, publicKey)) {
+    return;
+  } else if (SignatureMatches(list, signature, publicKey)) {
+    // Signed before each kind had a label, it could stand in for an update list.
+    throw EListSignatureError("it is signed the way only update lists are signed now: build the tree again with "
+                              "this version of patch-tree to sign it anew");
+  }
+  throw EListSignatureError(
+      "its signature does not match: the list was changed on its way or not signed with this game's key");
 }
 
 }  // namespace orv

@@ -5,6 +5,14 @@
 // operator's from one changed on the way or served by a hostile mirror.
 // Keys are written as hexadecimal text; a signature file holds the 64 raw
 // signature bytes and nothing else.
+//
+// One key signs two kinds of file, so each kind is signed under its own
+// context, or a hostile mirror could serve one kind in the other's place
+// with a signature that passes. The update list is signed as its bare
+// packed bytes, as every updater in players' hands reads it; any other kind
+// is signed as a label naming the kind followed by the bytes. A label never
+// begins a packed list, and the update list's check refuses bytes that begin
+// as a label does, so no signature passes for two kinds.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,6 +31,8 @@ class EListSignatureError : public Exception {
   using Exception::Exception;
 };
 
+enum class TSignedKind { UpdateList, SideList };
+
 struct TListKeyPair {
   std::string publicKeyHex;  // 64 hexadecimal digits
   std::string secretKeyHex;  // 128 hexadecimal digits
@@ -31,17 +41,21 @@ struct TListKeyPair {
 // A fresh random key pair.
 TListKeyPair GenerateListKeyPair();
 
-// The detached signature of the bytes (the packed list as it will be
-// published). Raises EListSignatureError when the key is not a secret key.
-std::string SignList(std::string_view bytes, std::string_view secretKeyHex);
+// The detached signature of the bytes (the packed file as it will be
+// published) as a file of that kind. Raises EListSignatureError when the key
+// is not a secret key.
+std::string SignList(std::string_view bytes, std::string_view secretKeyHex,
+                     TSignedKind kind = TSignedKind::UpdateList);
 
 // Passes quietly when signatureFile holds a signature of the file's bytes
 // made with the secret half of publicKeyHex; raises EListSignatureError
 // otherwise (its message goes on from "Refused the list: ", as in "it is not
 // signed: ..."), and EInOutError when a file cannot be read.
+// A signature made for another kind of file does not pass.
 void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
-                         std::string_view publicKeyHex);
+                         std::string_view publicKeyHex, TSignedKind kind = TSignedKind::UpdateList);
 // The same for a list and a signature held in memory.
-void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex);
+void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex,
+                     TSignedKind kind = TSignedKind::UpdateList);
 
 }  // namespace orv

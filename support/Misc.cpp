@@ -29,6 +29,10 @@ std::string SystemPath(std::string_view path) {
 #endif
 }
 
+// The command interpreter expands %...% in a script's lines before anything
+// else, quotes or not; "%%" stands for one "%".
+std::string InBatchText(const std::string& text) { return ReplaceText(text, "%", "%%"); }
+
 }  // namespace
 
 TFieldList SplitFields(std::string_view text, std::string_view delimiters) {
@@ -155,7 +159,10 @@ void StartProgram(const std::string& path) {
   platform::SpawnDetached(file.string(), {program});
 }
 
-std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists) {
+std::vector<std::string> UpdateBatchLines(const std::string& fileName, const std::string& folderPath,
+                                          bool newVersionExists) {
+  const std::string name = InBatchText(fileName);
+  const std::string folder = InBatchText(folderPath);
   std::vector<std::string> lines = {"@echo off", "taskkill /IM " + name + " /F", "ping 127.0.0.1 -n 3 > nul"};
   if (newVersionExists) {
     lines.push_back("del \"" + folder + "\\files.lst\"");

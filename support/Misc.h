@@ -70,7 +70,8 @@ void StartProgram(const std::string& path);
 //   @echo off / taskkill /IM <name> /F / ping 127.0.0.1 -n 3 > nul /
 //   [del "folder\files.lst" / del "folder\<name>" / rename <name>.New <name>] /
 //   start <name> / del "Update.bat"
-// The bracketed lines only when newVersionExists.
+// The bracketed lines only when newVersionExists. Each "%" of the name and
+// the folder is written "%%", which the command interpreter reads as one.
 std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists);
 
 // Writes Update.bat into the current directory D, replacing any file of that

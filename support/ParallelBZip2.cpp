@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/BZip2.h"
+#include "support/ByteUnits.h"
 #include "support/platform/Processors.h"
 
 namespace orv {
@@ -44,8 +45,8 @@ std::uint32_t StoredCrc(const TBZip2PackedInput& packed, std::uint64_t bit) {
 }  // namespace
 
 EBZOutputLimit::EBZOutputLimit(std::int64_t maxOutput)
-    : Exception("The packed data unpacks to more than " + std::to_string(maxOutput >> 20) +
-                " MiB: it is not a file of this game") {}
+    : Exception("The packed data unpacks to more than " + ByteCountText(maxOutput) +
+                ": it is not a file of this game") {}
 
 EBZTruncated::EBZTruncated()
     : Exception("The packed data ends early: the download was cut short or the file is damaged") {}

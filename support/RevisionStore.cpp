@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kGroup = "Updater";
+constexpr const char* kVerifiedRevisionKey = "VerifiedRevision";
 
 bool KeptAsItIs(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -25,10 +26,8 @@ fs::path CanonicalFolder(const fs::path& folder) {
   return fs::absolute(folder, error).lexically_normal();
 }
 
-}  // namespace
-
-std::string RevisionKey(const fs::path& gameFolder) {
-  std::string key = std::string(kSharedRevisionKey) + ".";
+std::string FolderKey(const char* name, const fs::path& gameFolder) {
+  std::string key = std::string(name) + ".";
   for (const char8_t byte : CanonicalFolder(gameFolder).u8string()) {
     const char c = static_cast<char>(byte);
     if (KeptAsItIs(c)) {
@@ -42,12 +41,26 @@ std::string RevisionKey(const fs::path& gameFolder) {
   return key;
 }
 
-std::int32_t RevisionStore::Read() const {
-  const std::optional<std::string> text = store_.Read(kGroup, key_);
+std::int32_t ReadNumber(const SettingsStore& store, const std::string& key) {
+  const std::optional<std::string> text = store.Read(kGroup, key);
   if (!text) return -1;
   return ParseWholeNumber(*text).value_or(-1);
 }
 
+}  // namespace
+
+std::string RevisionKey(const fs::path& gameFolder) { return FolderKey(kSharedRevisionKey, gameFolder); }
+
+std::string VerifiedRevisionKey(const fs::path& gameFolder) { return FolderKey(kVerifiedRevisionKey, gameFolder); }
+
+std::int32_t RevisionStore::Read() const { return ReadNumber(store_, key_); }
+
 void RevisionStore::Write(std::int32_t revision) { store_.Write(kGroup, key_, std::to_string(revision)); }
+
+std::int32_t RevisionStore::ReadVerified() const { return ReadNumber(store_, verifiedKey_); }
+
+void RevisionStore::WriteVerified(std::int32_t revision) {
+  store_.Write(kGroup, verifiedKey_, std::to_string(revision));
+}
 
 }  // namespace orv

@@ -3,6 +3,9 @@
 // product title, group "Updater", one value per game folder; -1 when none
 // is stored for the folder. A player may keep two clients (a live and a
 // test server): each folder is checked against its own revision.
+// Beside it, the highest revision whose list's signature verified: a pass
+// that fails stores no applied revision, yet a signed list older than one
+// already seen must stay refused, or it could put old files back.
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,22 +24,27 @@ inline constexpr const char* kSharedRevisionKey = "Revision";
 // "Revision._2Fhome_2Fp_2FLive_20Game"). No settings store reads such a
 // name as a group, an escape or a line of its own.
 std::string RevisionKey(const std::filesystem::path& gameFolder);
+// The same with "VerifiedRevision." in front.
+std::string VerifiedRevisionKey(const std::filesystem::path& gameFolder);
 
 class RevisionStore {
  public:
   RevisionStore(const std::string& productTitle, const std::filesystem::path& gameFolder)
-      : store_(productTitle), key_(RevisionKey(gameFolder)) {}
+      : store_(productTitle), key_(RevisionKey(gameFolder)), verifiedKey_(VerifiedRevisionKey(gameFolder)) {}
 
   // -1 when nothing is stored for the folder or the stored text is not a
   // whole number.
   std::int32_t Read() const;
   void Write(std::int32_t revision);
+  std::int32_t ReadVerified() const;
+  void WriteVerified(std::int32_t revision);
 
   const std::filesystem::path& Location() const { return store_.Location(); }
 
  private:
   SettingsStore store_;
   std::string key_;
+  std::string verifiedKey_;
 };
 
 }  // namespace orv

@@ -243,10 +243,12 @@ std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
       done += static_cast<std::int32_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
-    } else {
+    } else if (n < 0) {
       // Disk full, file size limit, I/O error, or a descriptor not open for
-      // writing: report what went through; WriteBuffer turns the shortfall
-      // into EWriteError.
+      // writing: the player must learn which file and why.
+      const int err = errno;
+      throw EWriteError(DescribeSystemError("Cannot write file", path_.string(), err));
+    } else {
       break;
     }
   }

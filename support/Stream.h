@@ -17,10 +17,11 @@ class EReadError : public Exception {
  public:
   using Exception::Exception;
 };
-// WriteBuffer could not write the whole count ("Stream write error").
-class EWriteError : public Exception {
+// WriteBuffer could not write the whole count ("Stream write error"), or a
+// file refused the bytes (its name and the system's reason).
+class EWriteError : public EInOutError {
  public:
-  using Exception::Exception;
+  using EInOutError::EInOutError;
 };
 
 class TStream {
@@ -85,6 +86,8 @@ class TFileStream : public TStream {
   ~TFileStream() override;
 
   std::int32_t Read(void* buffer, std::int32_t count) override;
+  // Raises EWriteError naming the file and the system's reason when the
+  // system refuses the bytes (a full disk, the file size limit).
   std::int32_t Write(const void* buffer, std::int32_t count) override;
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override;
   using TStream::Seek;

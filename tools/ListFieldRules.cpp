@@ -7,6 +7,7 @@
 
 #include "engine/HostsPatch.h"
 #include "support/SafeText.h"
+#include "support/WindowsNames.h"
 
 namespace orv::tools {
 
@@ -14,12 +15,16 @@ namespace {
 
 bool IsBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7f; }
 
-// Why a name cannot stand in a list line or a URL; empty when it can.
+// Why a name cannot stand in a list line, a URL or a Windows game folder,
+// as the end of "it holds ..."; empty when it can.
 std::string NameFault(std::string_view name) {
   if (name.empty() || name == "." || name == "..") return "an empty, \".\" or \"..\" name";
-  if (std::any_of(name.begin(), name.end(), IsBlankOrControl)) return "a blank or control character";
+  const char* unreadable = ", which the updater cannot read back or fetch";
+  if (std::any_of(name.begin(), name.end(), IsBlankOrControl)) return std::string("a blank or control character") + unreadable;
   const std::size_t special = name.find_first_of("|\\:#?%");
-  if (special != std::string_view::npos) return std::string("the character \"") + name[special] + "\"";
+  if (special != std::string_view::npos) return std::string("the character \"") + name[special] + "\"" + unreadable;
+  const std::string windowsFault = WindowsNameFault(name);
+  if (!windowsFault.empty()) return windowsFault + ", which Windows players' updaters refuse";
   return {};
 }
 
@@ -34,11 +39,23 @@ void RequireListablePath(const std::string& path) {
     const std::size_t end = path.find('/', start);
     const std::string fault = NameFault(std::string_view(path).substr(start, end - start));
     if (!fault.empty())
-      throw ETreeError("Refused \"" + path + "\": its path holds " + fault +
-                       ", which the updater cannot read back or fetch; rename it in the release folder");
+      throw ETreeError("Refused \"" + path + "\": its path holds " + fault + "; rename it in the release folder");
     if (end == std::string::npos) return;
     start = end + 1;
   }
+}
+
+std::string TWindowsPaths::Add(const std::string& path) {
+  const std::string key = WindowsNameKey(path);
+  if (const auto file = files_.find(key); file != files_.end()) return file->second;
+  if (const auto folder = folders_.find(key); folder != folders_.end()) return folder->second;
+  for (std::size_t end = key.find('/'); end != std::string::npos; end = key.find('/', end + 1)) {
+    if (const auto file = files_.find(key.substr(0, end)); file != files_.end()) return file->second;
+  }
+  files_.emplace(key, path);
+  for (std::size_t end = key.find('/'); end != std::string::npos; end = key.find('/', end + 1))
+    folders_.emplace(key.substr(0, end), path);
+  return {};
 }
 
 void RequireBareSelfName(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 // What the tool may write into an update list: names the updater reads back
 // unchanged, turns into a working URL, and keeps inside the game folder.
+#include <map>
 #include <string>
 
 #include "support/Exception.h"
@@ -21,6 +22,20 @@ class ETreeError : public Exception {
 // "#", "?", "%" (they change the URL the updater builds from the path), and
 // a path in the updater's working folder (emptied on every pass).
 void RequireListablePath(const std::string& path);
+
+// The paths of one tree as a Windows game folder holds them, where names
+// that differ only in their letters' case name one file or folder.
+class TWindowsPaths {
+ public:
+  // Adds a file's path ("/" between folders); returns the path added before
+  // that Windows takes for the same file, or for a folder on its way (or
+  // that has a folder Windows takes for this file); empty when there is none.
+  std::string Add(const std::string& path);
+
+ private:
+  std::map<std::string, std::string> files_;    // by WindowsNameKey
+  std::map<std::string, std::string> folders_;  // by WindowsNameKey, with a file path in each
+};
 
 // The updater's own file: a bare name in the game folder, as the restart
 // script names it.

@@ -95,7 +95,8 @@ std::vector<std::string> CheckSideList(const fs::path& folder, const TListFile& 
   const std::string name(kSideListName);
   try {
     if (!publicKeyHex.empty())
-      VerifyListSignature(packed, packed.string() + std::string(kSignatureSuffix), publicKeyHex);
+      VerifyListSignature(packed, packed.string() + std::string(kSignatureSuffix), publicKeyHex,
+                          TSignedKind::SideList);
     const TUnpackedList unpacked(packed);
     const std::optional<TSideList> side = TSideList::Read(unpacked.List());
     if (!side) return {name + ": it names no revision"};

@@ -136,6 +136,19 @@ bool IsCritical(const TBuildOptions& options, const std::string& releasePath) {
                      [&](const std::string& pattern) { return MatchesPattern(pattern, releasePath); });
 }
 
+// Windows players' updaters would fetch one of two such files on every pass,
+// and one over the other.
+void RequireDistinctOnWindows(const std::vector<std::string>& files) {
+  TWindowsPaths paths;
+  for (const std::string& file : files) {
+    const std::string twin = paths.Add(file);
+    if (!twin.empty())
+      throw ETreeError("Refused \"" + twin + "\" and \"" + file +
+                       "\" in the release folder: their names differ only in the case of letters, so Windows takes "
+                       "them for one; rename or remove one of them");
+  }
+}
+
 std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
   std::vector<std::string> files = ListReleaseFiles(options.release);
   if (std::binary_search(files.begin(), files.end(), "files.lst"))
@@ -149,6 +162,7 @@ std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
                        deltaFolder + "\" and their list as \"" + std::string(kSideListName) +
                        "\"; rename it in the release folder");
   }
+  RequireDistinctOnWindows(files);
   if (options.selfName.empty()) return files;
   RequireBareSelfName(options.selfName);
   const auto self = std::find(files.begin(), files.end(), options.selfName);
@@ -164,14 +178,15 @@ void WriteFile(const fs::path& path, std::string_view content) {
   file.Commit();
 }
 
-// Writes a packed list and, with a key, its signature; without one, an
-// old signature is removed, since it would describe an older list.
-void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey) {
+// Writes a packed list and, with a key, its signature as that kind of file;
+// without one, an old signature is removed, since it would describe an older
+// list.
+void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey, TSignedKind kind) {
   const fs::path signature = file.string() + std::string(kSignatureSuffix);
   if (secretKey.empty()) {
     fs::remove(signature);
   } else {
-    WriteFile(signature, SignList(packed, secretKey));
+    WriteFile(signature, SignList(packed, secretKey, kind));
   }
   WriteFile(file, packed);
 }
@@ -194,7 +209,8 @@ TSideList PublishSideList(const TBuildOptions& options, const TUpdateList& list,
   const TSideList side =
       MakeSideList(options.release, options.out, list.revision, files, versions, options.deltas, report.deltas);
   versions.Save();
-  WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey);
+  WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey,
+              TSignedKind::SideList);
   return side;
 }
 
@@ -207,7 +223,7 @@ void Publish(const TBuildOptions& options, const TUpdateList& list, const std::s
   } else {
     fs::remove(options.out / "files.lst");
   }
-  WriteSigned(options.out / kPackedList, packed, secretKey);
+  WriteSigned(options.out / kPackedList, packed, secretKey, TSignedKind::UpdateList);
 }
 
 }  // namespace

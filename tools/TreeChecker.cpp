@@ -8,6 +8,7 @@
 #include "engine/SideList.h"
 #include "support/ListSignature.h"
 #include "support/Misc.h"
+#include "support/SafeText.h"
 #include "support/TextFile.h"
 #include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
@@ -63,6 +64,7 @@ class TTreeCheck {
     } catch (const ETreeError& error) {
       return Problem(line, error.what());
     }
+    if (!IsOneOnWindows(line, entry->path)) return;
     CheckPacked(line, *entry, entry->path);
     files.erase(entry->path);  // the updater's own file never comes as a delta
   }
@@ -80,7 +82,7 @@ class TTreeCheck {
         Problem(line, error.what());
         continue;
       }
-      CheckPacked(line, *entry, path);
+      if (IsOneOnWindows(line, path)) CheckPacked(line, *entry, path);
     }
   }
 
@@ -92,7 +94,17 @@ class TTreeCheck {
   void Problem(const std::string& line, const std::string& what) {
     const auto number = lineNumbers_.find(line);
     const std::string where = number == lineNumbers_.end() ? "" : "line " + std::to_string(number->second) + " ";
-    problems.push_back(where + "\"" + line + "\": " + what);
+    problems.push_back(where + QuotedForMessage(line) + ": " + what);
+  }
+
+  // Windows players would fetch one of two such files on every pass: the
+  // second is reported, and checked no further.
+  bool IsOneOnWindows(const std::string& line, const std::string& path) {
+    const std::string twin = windowsPaths_.Add(path);
+    if (twin.empty()) return true;
+    Problem(line, "Windows takes it for the same file as " + QuotedForMessage(twin) +
+                      " (their names differ only in the case of letters)");
+    return false;
   }
 
   std::optional<TListEntry> CheckedEntry(const std::string& line) {
@@ -131,6 +143,7 @@ class TTreeCheck {
   fs::path folder_;
   const TListFile& list_;
   std::map<std::string, int> lineNumbers_;
+  TWindowsPaths windowsPaths_;
 };
 
 std::optional<std::string> SignatureProblem(const fs::path& folder, const std::string& publicKeyHex) {
@@ -147,10 +160,12 @@ std::optional<std::string> SignatureProblem(const fs::path& folder, const std::s
 std::vector<std::string> CheckTree(const fs::path& folder, const std::string& publicKeyHex) {
   if (!fs::is_regular_file(folder / kPackedList))
     return {"There is no files.lst.bz2 in " + folder.string() + ": build the tree first"};
-  std::vector<std::string> problems;
+  // A list that is not the operator's is never unpacked: it may be made to
+  // unpack without end.
   if (!publicKeyHex.empty()) {
-    if (std::optional<std::string> problem = SignatureProblem(folder, publicKeyHex)) problems.push_back(*problem);
+    if (std::optional<std::string> problem = SignatureProblem(folder, publicKeyHex)) return {*problem};
   }
+  std::vector<std::string> problems;
   try {
     const TUnpackedList unpacked(folder / kPackedList);
     TTreeCheck check(folder, unpacked);

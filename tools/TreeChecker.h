@@ -11,8 +11,10 @@ namespace orv::tools {
 // (its number and text) it concerns: a list that does not unpack, a setting
 // that is missing or no whole number, an entry with too few fields or a bad
 // path, sum or size, a packed file that is missing, has another size than
-// listed, does not unpack completely or unpacks to another sum. With a
-// public key (hex) the list's signature is checked too. Empty: consistent.
+// listed, does not unpack completely or unpacks to another sum, or two
+// entries Windows takes for one file. With a public key (hex) the list's
+// signature is checked first, and a list that fails it is not read at all.
+// Empty: consistent.
 std::vector<std::string> CheckTree(const std::filesystem::path& folder, const std::string& publicKeyHex = "");
 
 }  // namespace orv::tools

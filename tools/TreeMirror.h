@@ -8,11 +8,16 @@ namespace orv::tools {
 
 class TMirroredTree {
  public:
-  // Fetches baseUrl's files.lst.bz2 (and its signature, when served) and
-  // the packed file of every entry into a temporary folder. An entry whose
-  // path would leave the folder is not fetched; the check then reports its
-  // line. Raises Exception when the list itself cannot be fetched.
-  explicit TMirroredTree(std::string baseUrl);
+  // Fetches baseUrl's files.lst.bz2 (and its signature, when served), the
+  // packed file of every entry, the side list and the deltas it gives for
+  // listed files into a temporary folder, none beyond the size listed for
+  // it (the list and the side list beyond the updater's bound), so a
+  // hostile server cannot fill the disk. An entry whose path would leave
+  // the folder is not fetched; the check then reports its line. With a
+  // public key (hex), nothing a list names is fetched, and the list is not
+  // unpacked, unless its signature passes. Raises Exception when the list
+  // itself cannot be fetched.
+  explicit TMirroredTree(std::string baseUrl, const std::string& publicKeyHex = "");
   // Removes the folder with all it holds.
   ~TMirroredTree();
   TMirroredTree(const TMirroredTree&) = delete;

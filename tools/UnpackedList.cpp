@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "BuildSettings.h"
 #include "support/Stream.h"
 #include "tools/PackedFile.h"
 
@@ -10,6 +11,9 @@ namespace orv::tools {
 namespace fs = std::filesystem;
 
 namespace {
+
+// As the updater: a list may unpack to four times its largest packed size.
+constexpr std::int64_t kLargestUnpackedList = settings::MaxListSize * 4;
 
 fs::path TemporaryListPath() {
   std::random_device random;
@@ -20,7 +24,12 @@ fs::path TemporaryListPath() {
 fs::path Unpacked(const fs::path& packedList, const fs::path& target) {
   try {
     TFileStream output(target, TFileMode::fmCreate);
+    std::int64_t unpacked = 0;
     UnpackFile(packedList, [&](const char* data, std::size_t size) {
+      unpacked += static_cast<std::int64_t>(size);
+      if (unpacked > kLargestUnpackedList)
+        throw Exception("it unpacks to more than " + std::to_string(kLargestUnpackedList) +
+                        " bytes, more than the updater takes");
       output.WriteBuffer(data, static_cast<std::int32_t>(size));
     });
     output.Close();

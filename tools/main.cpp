@@ -11,6 +11,7 @@
 #include "tools/KeyFiles.h"
 #include "tools/TreeBuilder.h"
 #include "tools/TreeChecker.h"
+#include "support/SafeText.h"
 #include "support/Utf8Path.h"
 #include "support/platform/ProgramArguments.h"
 #include "tools/TreeMirror.h"
@@ -47,11 +48,14 @@ int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::
 int Check(const std::string& folder, std::string publicKey, const std::string& publicKeyFile) {
   if (!publicKeyFile.empty()) publicKey = ReadKeyFile(Utf8Path(publicKeyFile));
   // A served tree is fetched as players' updaters would fetch it.
-  const std::unique_ptr<TMirroredTree> mirror = IsUrl(folder) ? std::make_unique<TMirroredTree>(folder) : nullptr;
+  const std::unique_ptr<TMirroredTree> mirror =
+      IsUrl(folder) ? std::make_unique<TMirroredTree>(folder, publicKey) : nullptr;
   const std::vector<std::string> problems = CheckTree(mirror ? mirror->Folder() : Utf8Path(folder), publicKey);
-  for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", problem.c_str());
+  // Problems quote what the tree holds: a hostile tree's text must not reach the terminal as it is.
+  for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", orv::EscapedForTerminal(problem).c_str());
   if (!problems.empty()) return 1;
-  std::printf("%s is consistent%s\n", folder.c_str(), publicKey.empty() ? "" : " and its list is signed");
+  std::printf("%s is consistent%s\n", orv::EscapedForTerminal(folder).c_str(),
+              publicKey.empty() ? "" : " and its list is signed");
   return 0;
 }
 
@@ -138,7 +142,7 @@ int main(int argc, char** argv) {
   try {
     return command();
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "error: %s\n", error.what());
+    std::fprintf(stderr, "error: %s\n", orv::EscapedForTerminal(error.what()).c_str());
     return 1;
   }
 }

@@ -53,6 +53,7 @@ class TFMain : public TSkinForm, public PassFrontEnd {
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
+  void StoreVerifiedRevision(std::int32_t revision) override { session_.UpdateVerifiedRevision(revision); }
   void HideButtons() override;
   void ShowButtons() override;
   // Logs the cause and offers it beside "Update Failed" once the pass has ended.

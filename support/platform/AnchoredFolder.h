@@ -55,10 +55,13 @@ class TAnchoredFolder {
   // As OpenRead, but null when no regular file stands there (nothing, a
   // folder on the way or in place, a device); a link still raises.
   std::unique_ptr<TFileStream> TryOpenRead(const std::string& relative) const;
-  // An existing regular file, read and write, its position at its end, so
-  // that what is written adds to it; null when no regular file stands
-  // there. A link raises, as for TryOpenRead.
-  std::unique_ptr<TFileStream> TryOpenToExtend(const std::string& relative) const;
+  // An existing regular file of this user's with no other name (one link),
+  // for reading; null for anything else standing there (nothing, a link, a
+  // folder, a device, a file linked elsewhere too or someone else's), so
+  // that data another name could change, or that names a file outside the
+  // folder, is never taken. Windows judges the link count alone. A link on
+  // the way still raises.
+  std::unique_ptr<TFileStream> TryOpenOwnFile(const std::string& relative) const;
   // The names in a folder, in no order; none when the folder is missing.
   std::vector<std::string> ListNames(const std::string& relative) const;
   // A new file, read and write, that must not exist yet (nothing at its

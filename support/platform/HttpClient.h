@@ -31,6 +31,7 @@ class HttpClient {
     NotOpened,    // no answer from the server: unreachable, refused, unresolved
     Complete,     // the whole body arrived
     Interrupted,  // an answer came, then the transfer broke off or stalled
+    BadUrl,       // the URL cannot be asked for (malformed, or not http/https): nothing was sent
   };
 
   // A GET, and what it asks beyond the body.
@@ -74,6 +75,9 @@ class HttpClient {
 
   // The transport's explanation of the last NotOpened or Interrupted outcome.
   const std::string& LastError() const { return lastError_; }
+  // Whether the last transfer was Interrupted by the stall rule: the server
+  // answered, then sent nothing for stallTimeoutSeconds.
+  bool LastStalled() const { return lastStalled_; }
   // The last answer, from its onOpened on.
   const Answer& LastAnswer() const { return answer_; }
   // The HTTP status of the last answer (after redirects), 0 when none came.
@@ -83,6 +87,7 @@ class HttpClient {
   struct Handle;
   std::unique_ptr<Handle> handle_;
   std::string lastError_;
+  bool lastStalled_ = false;
   Answer answer_;
   const std::atomic<bool>* cancelled_ = nullptr;
   std::int64_t maxBytesPerSecond_ = 0;

@@ -197,6 +197,21 @@ TEST_F(DeltaPassTest, DeltaCutOffOrAnsweredWithAnErrorBringsTheWholeFile) {
   }
 }
 
+// A bomb in place of a file the side list gives 10 bytes: the unpacking
+// stops as soon as it passes them, the other files come.
+TEST_F(DeltaPassTest, BombStopsRightAfterTheSideListsUnpackedSize) {
+  WriteFileBytes(release / "tiny.dat", "0123456789");
+  Build();
+  WriteFileBytes(Out() / "tiny.dat.bz2", Bzip2Pack(std::string(24 << 20, '\0')));
+  const PassRecord pass = Pass();
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("\"tiny.dat\": The packed data unpacks to more than 10 bytes"), std::string::npos)
+      << pass.failures[0];
+  EXPECT_FALSE(fs::exists(game / "tiny.dat"));
+  EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
+}
+
 TEST_F(DeltaPassTest, UpdaterWithoutDeltasNeverAsksForTheSideListOrADelta) {
   PassSettings settings;
   settings.useDeltas = false;
@@ -205,6 +220,31 @@ TEST_F(DeltaPassTest, UpdaterWithoutDeltasNeverAsksForTheSideListOrADelta) {
   EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
   EXPECT_EQ(Asked("deltas"), 0u);
   EXPECT_EQ(Asked("big.dat.bz2"), 1u);
+}
+
+// An unsigned side list is anyone's: one that gives a queued file a size its
+// packed file cannot unpack to is passed over, and the pass goes on with
+// whole files, its free space judged from the packed sizes.
+TEST_F(DeltaPassTest, SideListWithImpossibleSizesIsPassedOver) {
+  std::string text;
+  tools::UnpackFile(Out() / std::string(kSideListName), [&](const char* data, std::size_t size) { text.append(data, size); });
+  const std::string sizeLine = Md5Of(DataVersion(2)) + "|" + std::to_string(DataVersion(2).size());
+  ASSERT_NE(text.find(sizeLine), std::string::npos) << text;
+  for (const char* size : {"24000000000000", "5368709120"}) {  // beyond bzip2's reach; beyond the unpacking bound
+    SCOPED_TRACE(size);
+    WriteFileBytes(game / "data/big.dat", DataVersion(1));
+    std::string spoiled = text;
+    spoiled.replace(spoiled.find(sizeLine), sizeLine.size(), Md5Of(DataVersion(2)) + "|" + size);
+    WriteFileBytes(Out() / std::string(kSideListName), tools::PackBytes(spoiled));
+    PassSettings settings;
+    settings.freeSpace = [](const fs::path&) { return std::optional<std::uintmax_t>(std::uintmax_t{1} << 30); };
+    const PassRecord pass = Pass(settings);
+    EXPECT_EQ(FinalStatus(pass), kAllUpdated);
+    EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+    EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
+    EXPECT_EQ(Asked(".zst"), 0u);
+    EXPECT_EQ(Asked("big.dat.bz2"), 1u);
+  }
 }
 
 TEST_F(DeltaPassTest, ShortFreeSpaceRefusesTheQueueBeforeAnyDownload) {

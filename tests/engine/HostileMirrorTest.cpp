@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "PassHarness.h"
 #include "fixtures/SymbolicLinks.h"
@@ -75,6 +76,70 @@ TEST_F(HostileMirrorTest, SwappedPackedFileOrUpdaterIsNeverInstalled) {
                                  Md5Of("the mirror's updater")));
   EXPECT_EQ(pass.storedRevision, -100);
   EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
+// Without a side list to give unpacked sizes, a bomb in place of a listed
+// file stops within the free space the queue's plan found, long before the
+// general bound, and the old file stays.
+TEST_F(HostileMirrorTest, BombWithoutASideListStopsWithinTheFreeSpace) {
+  tree.AddFile("files_critical", "a.dat", "0123456789");
+  tree.AddFile("files_critical", "b.dat", "b");
+  WriteFileBytes(tree.PackedFile("a.dat"), Bzip2Pack(std::string(24 << 20, '\0')));
+  WriteFileBytes(game / "a.dat", "old a");
+  PassSettings settings;
+  settings.freeSpace = [](const fs::path&) { return std::optional<std::uintmax_t>(8'000'000); };
+
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("\"a.dat\": The packed data unpacks to more than 7.6 MB"), std::string::npos)
+      << pass.failures[0];
+  EXPECT_EQ(Game("a.dat"), "old a");
+  EXPECT_EQ(Game("b.dat"), "b");
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
+// A pass of revision 2 puts the new executable in place, but another file
+// fails, so revision 2 is not applied; revision 1's signed list, sent again,
+// must not put the old executable back.
+TEST_F(HostileMirrorTest, OlderSignedListAfterAFailedPassIsRefused) {
+  tree.SetSetting("Rev", "1");
+  tree.AddFile("files_critical", "system\\orv.exe", "executable 1");
+  Sign();
+  std::map<fs::path, std::string> release1;
+  for (const fs::path& file : {tree.PatchFolder() / "files.lst.bz2", tree.PatchFolder() / "files.lst.bz2.sig",
+                               tree.PackedFile("system\\orv.exe")})
+    release1[file] = ReadFileBytes(file);
+  WriteFileBytes(game / "system/orv.exe", "executable 1");
+
+  tree = PatchTree(served.path());
+  tree.SetSetting("Rev", "2");
+  tree.SetSetting("ModHosts", "0");
+  tree.AddFile("files_critical", "system\\orv.exe", "executable 2");
+  tree.AddFile("files_critical", "data.pak", "data 2");
+  Sign();
+  WriteFileBytes(tree.PackedFile("data.pak"), "<html>busy</html>");
+  PassSettings settings = Keyed();
+  settings.lastRevision = 1;
+  settings.verifiedRevision = 1;
+  const PassRecord failed = Run(settings);
+  ASSERT_EQ(FinalStatus(failed), "Update Failed");
+  ASSERT_EQ(Game("system/orv.exe"), "executable 2");
+  EXPECT_EQ(failed.storedRevision, -100);
+  EXPECT_EQ(failed.storedVerifiedRevision, 2);
+
+  for (const auto& [file, bytes] : release1) WriteFileBytes(file, bytes);
+  settings.patchUrls = {PatchUrl()};
+  settings.verifiedRevision = failed.storedVerifiedRevision;
+  RecordingFrontEnd replay;
+  RunPass(replay, game.path(), settings);
+
+  EXPECT_EQ(FinalStatus(replay.record), "Update Failed");
+  EXPECT_TRUE(Reported(replay.record, "its revision 1 is older than the signed revision 2"));
+  EXPECT_EQ(Game("system/orv.exe"), "executable 2");
+  EXPECT_EQ(replay.record.storedRevision, -100);
+  EXPECT_EQ(replay.record.storedVerifiedRevision, -100);
 }
 
 // Links at every name the pass writes, or ever wrote: the pass writes

@@ -56,6 +56,28 @@ TEST(ListSignatureTest, OnlyTheUntouchedFileWithItsOwnKeysSignaturePasses) {
   EXPECT_THROW(SignList(list, keys.publicKeyHex), EListSignatureError) << "a public key cannot sign";
 }
 
+// One key signs update lists and side lists: a signature passes only for
+// the kind it was made for. A side list signed before kinds had labels is
+// refused with what the operator must do.
+TEST(ListSignatureTest, ASignatureStandsOnlyForItsOwnKind) {
+  const TListKeyPair keys = GenerateListKeyPair();
+  const std::string bytes = "BZh9 packed bytes";
+  const std::string asList = SignList(bytes, keys.secretKeyHex, TSignedKind::UpdateList);
+  const std::string asSide = SignList(bytes, keys.secretKeyHex, TSignedKind::SideList);
+  EXPECT_NO_THROW(VerifyListBytes(bytes, asList, keys.publicKeyHex, TSignedKind::UpdateList));
+  EXPECT_NO_THROW(VerifyListBytes(bytes, asSide, keys.publicKeyHex, TSignedKind::SideList));
+  EXPECT_THROW(VerifyListBytes(bytes, asSide, keys.publicKeyHex, TSignedKind::UpdateList), EListSignatureError);
+  try {
+    VerifyListBytes(bytes, asList, keys.publicKeyHex, TSignedKind::SideList);
+    ADD_FAILURE() << "an update list's signature passed for a side list";
+  } catch (const EListSignatureError& error) {
+    EXPECT_NE(std::string(error.what()).find("sign it anew"), std::string::npos) << error.what();
+  }
+  // The labelled message itself, served as a list, with the side list's signature.
+  const std::string labelled = "Mendwright signature of a delta side list\n" + bytes;
+  EXPECT_THROW(VerifyListBytes(labelled, asSide, keys.publicKeyHex, TSignedKind::UpdateList), EListSignatureError);
+}
+
 class SignedPassTest : public PassTest {
  protected:
   void SetUp() override {

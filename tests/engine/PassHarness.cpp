@@ -32,6 +32,11 @@ void RecordingFrontEnd::StoreRevision(std::int32_t revision) {
   Record("StoreRevision " + std::to_string(revision));
 }
 
+void RecordingFrontEnd::StoreVerifiedRevision(std::int32_t revision) {
+  record.storedVerifiedRevision = revision;
+  Record("StoreVerifiedRevision " + std::to_string(revision));
+}
+
 void RecordingFrontEnd::ReportFailure(const std::string& cause) {
   record.failures.push_back(cause);
   Record("ReportFailure " + cause);
@@ -52,6 +57,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   options.FullCheck = settings.fullCheck;
   options.Backup = settings.backupSwitch == 1;
   options.LastRevision = settings.lastRevision;
+  options.VerifiedRevision = settings.verifiedRevision;
   options.HostsPath = settings.hostsPath;
   options.MaxUnpackedSize = settings.maxUnpackedSize;
   options.MaxListSize = settings.maxListSize;

@@ -28,6 +28,7 @@ struct PassRecord {
   std::vector<std::string> statuses;  // every ShowStatus text, in order
   std::vector<std::string> failures;
   std::int32_t storedRevision = -100;  // -100: StoreRevision never came
+  std::int32_t storedVerifiedRevision = -100;
   // The download figures, kept apart from calls: -1 while none came.
   std::int64_t downloadTotal = -1;
   std::int64_t downloadedBytes = -1;
@@ -44,6 +45,7 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override;
+  void StoreVerifiedRevision(std::int32_t revision) override;
   void HideButtons() override { Record("HideButtons"); }
   void ShowButtons() override { Record("ShowButtons"); }
   void ReportFailure(const std::string& cause) override;
@@ -66,6 +68,7 @@ struct PassSettings {
   bool fullCheck = false;
   std::int32_t backupSwitch = 0;
   std::int32_t lastRevision = -1;
+  std::int32_t verifiedRevision = -1;
   long stallTimeoutSeconds = 60;
   std::string hostsPath;
   std::string listPublicKey;

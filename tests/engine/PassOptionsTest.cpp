@@ -35,6 +35,7 @@ TEST(PassOptionsTest, WhatTheFrontEndWasAskedOverridesTheBuild) {
   asked.FullCheck = true;
   asked.Backup = false;
   asked.LastRevision = 41;
+  asked.VerifiedRevision = 43;
   asked.HostsPath = "/tmp/hosts";
   asked.UseDeltas = false;
   asked.MaxBytesPerSecond = 2048;
@@ -45,6 +46,7 @@ TEST(PassOptionsTest, WhatTheFrontEndWasAskedOverridesTheBuild) {
   EXPECT_TRUE(options.FullCheck);
   EXPECT_FALSE(options.Backup);
   EXPECT_EQ(options.LastRevision, 41);
+  EXPECT_EQ(options.VerifiedRevision, 43);
   EXPECT_EQ(options.HostsPath, "/tmp/hosts");
   EXPECT_FALSE(options.UseDeltas);
   EXPECT_EQ(options.Http.maxBytesPerSecond, 2048);

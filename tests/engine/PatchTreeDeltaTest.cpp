@@ -136,7 +136,11 @@ TEST_F(PatchTreeDeltaTest, SideListIsSignedWithTheList) {
   WriteFileBytes(release / "data.bin", Version(2));
   Build();
   EXPECT_NO_THROW(VerifyListSignature(out / std::string(kSideListName),
-                                      out / (std::string(kSideListName) + ".sig"), publicKey));
+                                      out / (std::string(kSideListName) + ".sig"), publicKey, TSignedKind::SideList));
+  EXPECT_THROW(VerifyListSignature(out / std::string(kSideListName), out / (std::string(kSideListName) + ".sig"),
+                                   publicKey),
+               EListSignatureError)
+      << "it would pass as an update list";
   EXPECT_TRUE(tools::CheckTree(out.path(), publicKey).empty());
   fs::remove(out / (std::string(kSideListName) + ".sig"));
   const std::vector<std::string> problems = tools::CheckTree(out.path(), publicKey);

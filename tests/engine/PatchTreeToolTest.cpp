@@ -196,6 +196,45 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
   }
 }
 
+// Windows players' updaters refuse these names, or take two of them for one
+// file; a release on Linux can hold them all.
+TEST_F(PatchTreeToolTest, BuildRefusesNamesWindowsCannotHoldBeforeWritingAnything) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a Windows release folder cannot hold these names";
+#endif
+  struct Case {
+    std::vector<std::string> files;
+    std::string refused;  // the path the refusal names
+  };
+  const std::vector<Case> cases = {
+      {{"aux.txt"}, "aux.txt"},         {{"con"}, "con"},
+      {{"COM1.log"}, "COM1.log"},       {{"data/CON .txt"}, "data/CON .txt"},
+      {{"LPT\xC2\xB2.log"}, "LPT\xC2\xB2.log"}, {{"CONOUT$"}, "CONOUT$"},
+      {{"a*b.txt"}, "a*b.txt"},         {{"q\"uote.txt"}, "q\"uote.txt"},
+      {{"lt<gt>.txt"}, "lt<gt>.txt"},   {{"trail."}, "trail."},
+      {{"readme.txt", "README.txt"}, "readme.txt"},
+      {{"Data/a.txt", "data/A.TXT"}, "data/A.TXT"},
+      {{"save", "SAVE/slot.dat"}, "SAVE/slot.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    TempDir release;
+    TempDir out;
+    WriteFileBytes(release / "good.dat", "fine");
+    for (const std::string& file : c.files) WriteFileBytes(release / file, "x");
+    TBuildOptions options;
+    options.release = release.path();
+    options.out = out.path();
+    try {
+      tools::BuildTree(options);
+      ADD_FAILURE() << "built";
+    } catch (const tools::ETreeError& error) {
+      EXPECT_NE(std::string(error.what()).find("\"" + c.refused + "\""), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(fs::is_empty(out.path()));
+  }
+}
+
 TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   for (const char* name : {"a.dat", "b.dat", "c.dat", "d.dat"}) WriteFileBytes(release / name, std::string(5000, *name));
   TBuildOptions options = Options();
@@ -209,7 +248,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
     const std::size_t start = list.find(path);
     return list.substr(start, list.find('\r', start) - start);
   };
-  const std::string a = lineOf("a.dat"), b = lineOf("b.dat"), c = lineOf("c.dat");
+  const std::string a = lineOf("a.dat"), b = lineOf("b.dat"), c = lineOf("c.dat"), d = lineOf("d.dat");
   // b.dat's packed file cut in half, and listed with that size.
   const std::string packedB = ReadFileBytes(Out() / "b.dat.bz2");
   WriteFileBytes(Out() / "b.dat.bz2", packedB.substr(0, packedB.size() / 2));
@@ -227,6 +266,11 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
       {"two|fields", "is not an entry"},
       {"e.dat|" + std::string(32, 'A') + "|14", "lower-case"},
       {".updater-work\\1.part|" + sum + "|14", "working files"},
+      {"aux.txt|" + sum + "|14", "device"},
+      {"sub\\COM\xC2\xB9.txt|" + sum + "|14", "device"},
+      {"a*b.txt|" + sum + "|14", "\"*\""},
+      {"trail.|" + sum + "|14", "trailing dot"},
+      {"D.DAT|" + d.substr(6), "the same file as \"d.dat\""},
   };
   for (const std::string& old : {a, b, c}) list.replace(list.find(old), old.size(), "");
   std::string added;
@@ -236,7 +280,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   WriteFileBytes(Out() / "files.lst.bz2", Bzip2Pack(list));
 
   const std::vector<std::string> problems = tools::CheckTree(Out());
-  EXPECT_EQ(problems.size(), damages.size() + 1);
+  EXPECT_EQ(problems.size(), damages.size() + 1) << ::testing::PrintToString(problems);
   EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [](const std::string& problem) {
     return problem.find("\"#192.0.2.1|login.game\": the hosts entry has no IPv4") != std::string::npos;
   }));

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "PassHarness.h"
 #include "engine/PartialDownload.h"
 #include "fixtures/FaultServer.h"
 #include "fixtures/RandomBytes.h"
+#include "fixtures/SymbolicLinks.h"
 
 namespace orv::test {
 namespace {
@@ -148,6 +150,83 @@ TEST_F(ResumeTest, FileHeldWholeIsUnpackedWithoutAskingTheServer) {
     EXPECT_EQ(faults.Requests(kPacked) - before, c.requests);
     EXPECT_EQ(faults.RequestHeads(kPacked).size(), static_cast<std::size_t>(before + c.requests));
   }
+}
+
+// A hard link planted at the partial data's name leads to a file outside the
+// game folder: its bytes are not taken as held, nothing is written into
+// it, and the file is fetched whole.
+TEST_F(ResumeTest, HardLinkAtThePartialDataIsNeverWrittenThrough) {
+  TempDir outside;
+  const std::string secret(44, 's');
+  WriteFileBytes(outside / "secret", secret);
+  fs::create_directories(partial.parent_path());
+  std::error_code error;
+  fs::create_hard_link(outside / "secret", partial, error);
+  if (error) GTEST_SKIP() << "no hard link here: " << error.message();
+  WriteFileBytes(fs::path(partial).replace_extension(".source"), faults.Url(kPacked) + "?md5=" + Md5Of(content) + "\n");
+
+  const PassRecord pass = RunFaulty();
+
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_EQ(Game("big.dat"), content);
+  EXPECT_EQ(ReadFileBytes(outside / "secret"), secret);
+  EXPECT_EQ(Header(faults.RequestHeads(kPacked).at(0), "Range"), "<none>");
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
+// A link or a folder at the partial data's name, or a link at the note of
+// its source, is no held data: it goes, and the pass fetches the file.
+TEST_F(ResumeTest, LinkOrFolderAtAWorkingNameIsRemovedNotAFailure) {
+  const bool links = SymbolicLinksWork();
+  TempDir outside;
+  WriteFileBytes(outside / "secret", "secret");
+  const fs::path source = fs::path(partial).replace_extension(".source");
+  const std::string packed = ReadFileBytes(tree.PackedFile("big.dat"));
+  struct Case {
+    const char* name;
+    bool needsLinks;
+    std::function<void()> plant;
+  };
+  const Case cases[] = {
+      {"folder at the data", false, [&] { fs::create_directories(partial / "inside"); }},
+      {"link at the data", true, [&] { CreateSymlink(outside / "secret", partial); }},
+      {"link at the note", true,
+       [&] {
+         WriteFileBytes(partial, packed.substr(0, 1000));
+         CreateSymlink(outside / "secret", source);
+       }},
+  };
+  for (const Case& c : cases) {
+    if (c.needsLinks && !links) continue;
+    SCOPED_TRACE(c.name);
+    fs::remove(game / "big.dat");
+    fs::create_directories(partial.parent_path());
+    c.plant();
+    const PassRecord pass = RunFaulty();
+    EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+    EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+    EXPECT_EQ(Game("big.dat"), content);
+    EXPECT_EQ(ReadFileBytes(outside / "secret"), "secret");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(game / ".updater-work")));
+  }
+}
+
+// Held data longer than the listed packed file, with a server that ignores
+// Range: what is held is no part of the file and goes before the server is
+// asked, so no byte budget goes below zero and the server is not set aside.
+TEST_F(ResumeTest, HeldDataLongerThanTheListedFileIsDiscardedBeforeAsking) {
+  fs::create_directories(partial.parent_path());
+  WriteFileBytes(partial, std::string(packedSize * 4 + (1 << 20) + 100000, 'x'));
+  WriteFileBytes(fs::path(partial).replace_extension(".source"), faults.Url(kPacked) + "?md5=" + Md5Of(content) + "\n");
+  faults.SetFault(kPacked, Fault{Fault::Kind::IgnoreRange, 0, {}, 0});
+
+  const PassRecord pass = RunFaulty();
+
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+  EXPECT_EQ(Game("big.dat"), content);
+  EXPECT_EQ(Header(faults.RequestHeads(kPacked).at(0), "Range"), "<none>");
+  EXPECT_EQ(pass.downloadTotal, static_cast<std::int64_t>(packedSize));
 }
 
 // At the start of a pass the working folder keeps only partial data of

@@ -1,6 +1,7 @@
 // The updater replacing itself: in-process for the paths that never restart
 // it, and with the real command-line updater end to end.
 #include <gtest/gtest.h>
+
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "PassHarness.h"
@@ -134,9 +136,17 @@ class RealSelfUpdateTest : public SelfUpdateTest {
     return (fs::status(game / kName).permissions() & fs::perms::owner_exec) != fs::perms::none;
   }
   // Version 2 in place and runnable, its own pass over, nothing left behind.
+  // Waited for: a file the pass has not written yet is "not yet", no error.
   bool UpdateCompleted() {
-    return Game(kName) == version2 && Executable() && NoScriptOrNewFile(kName) &&
-           FileLock::TryAcquire(game.path()) != nullptr && Game("a.dat") == "a";
+    return GameIfThere(kName) == version2 && Executable() && NoScriptOrNewFile(kName) &&
+           FileLock::TryAcquire(game.path()) != nullptr && GameIfThere("a.dat") == "a";
+  }
+  std::optional<std::string> GameIfThere(const std::string& path) {
+    try {
+      return Game(path);
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
   }
   // Kills every process working in the game folder (the updaters and the
   // restart script) until none is left, as a power cut would.

@@ -29,5 +29,26 @@ TEST(SpaceNeedTest, CountsGrowthTheFilesInFlightAndBackups) {
   }
 }
 
+TEST(SpaceNeedTest, UnpackedSizeIsPlausibleWithinBzip2sReachAndTheBound) {
+  constexpr std::int64_t kBound = std::int64_t{4} << 30;
+  struct Case {
+    const char* name;
+    std::int64_t packed;
+    std::int64_t unpacked;
+    bool plausible;
+  };
+  const Case cases[] = {
+      {"a run of one byte packed as tightly as bzip2 can", 40, 40 * kMaxUnpackedPerPacked, true},
+      {"more than bzip2 can make of it", 40, 40 * kMaxUnpackedPerPacked + 1, false},
+      {"at the unpacking bound", 1 << 20, kBound, true},
+      {"beyond the unpacking bound", 1 << 20, kBound + 1, false},
+      {"a packed size whose bzip2 bound overflows", std::int64_t{1} << 60, kBound, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PlausibleUnpackedSize(c.packed, c.unpacked, kBound), c.plausible);
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

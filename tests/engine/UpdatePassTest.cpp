@@ -113,7 +113,9 @@ TEST_F(UpdatePassTest, ListCacheStandsInOnlyForTheSameList) {
   EXPECT_FALSE(fs::exists(game / "files.lst"));
 }
 
-TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheListIsNewerOrAFullCheckIsAsked) {
+// Without a key a list's revision may be anyone's: one stored from a forged
+// list (2147483647, say) gives way to the next list's, lower or not.
+TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheRevisionChangedOrAFullCheckIsAsked) {
   tree.AddFile("files_normal", "normal.dat", "n");
   struct Case {
     std::int32_t lastRevision;
@@ -122,7 +124,7 @@ TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheListIsNewerOrAFullCheckI
     std::int32_t stored;
   };
   for (const Case c : {Case{-1, false, true, 5}, Case{4, false, true, 5}, Case{5, false, false, -100},
-                       Case{6, false, false, -100}, Case{5, true, true, -100}}) {
+                       Case{6, false, true, 5}, Case{2147483647, false, true, 5}, Case{5, true, true, -100}}) {
     fs::remove(game / "normal.dat");
     PassSettings settings;
     settings.lastRevision = c.lastRevision;
@@ -296,7 +298,7 @@ TEST_F(UpdatePassTest, PackedFileUnpackingBeyondTheBoundIsRefusedAsABomb) {
   const PassRecord pass = Run(settings);
   EXPECT_EQ(FinalStatus(pass), "Update Failed");
   ASSERT_EQ(pass.failures.size(), 1u);
-  EXPECT_NE(pass.failures[0].find("unpacks to more than 1 MiB"), std::string::npos) << pass.failures[0];
+  EXPECT_NE(pass.failures[0].find("unpacks to more than 1.0 MB"), std::string::npos) << pass.failures[0];
   EXPECT_EQ(Game("bomb.dat"), "old");
   EXPECT_FALSE(fs::exists(game / "bomb.dat.part"));
   EXPECT_EQ(Game("after.dat"), "after");

@@ -117,6 +117,35 @@ TEST_F(AnchoredFolderTest, RemovesLinksThemselvesNeverWhatTheyName) {
   ExpectOutsideUntouched();
 }
 
+// Held data is taken only from a file nothing else can change: a file with
+// a second name (a hard link, perhaps from outside), a link or a folder is
+// passed over, never raised, so the caller can remove it.
+TEST_F(AnchoredFolderTest, OwnFileIsASoleRegularFile) {
+  TAnchoredFolder folder(game.path());
+  std::error_code error;
+  fs::create_hard_link(outside / "secret", game / "data/hard.dat", error);
+  const bool hardLinks = !error;
+  struct Case {
+    const char* path;
+    bool taken;
+  };
+  std::vector<Case> cases = {{"data/a.dat", true}, {"data/deep", false}, {"data/none.dat", false}};
+  if (hardLinks) cases.push_back({"data/hard.dat", false});
+  if (SymbolicLinksWork()) cases.insert(cases.end(), {{"data/deep/link.dat", false}, {"data/deep/inner.dat", false}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::unique_ptr<TFileStream> file = folder.TryOpenOwnFile(c.path);
+    EXPECT_EQ(file != nullptr, c.taken);
+    if (file) {
+      EXPECT_EQ(ReadAll(*file), "inside");
+    }
+  }
+  if (SymbolicLinksWork()) {
+    EXPECT_THROW(folder.TryOpenOwnFile("data/out/secret"), ELinkRefused) << "a link on the way";
+  }
+  ExpectOutsideUntouched();
+}
+
 TEST_F(AnchoredFolderTest, HoldsTheFolderItselfWhenItIsMoved) {
   if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TAnchoredFolder folder(game.path());

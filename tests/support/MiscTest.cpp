@@ -398,6 +398,16 @@ TEST(WriteUpdateBatch, WritesTheScriptLinesWithCrLf) {
   }
 }
 
+// The command interpreter would expand %OS% to the system's name, and take
+// "% x" up to the next "%" for a variable that is not there.
+TEST(WriteUpdateBatch, PercentSignsAreDoubledSoTheInterpreterReadsThemAsTheyAre) {
+  const std::vector<std::string> lines = UpdateBatchLines("Up%1.exe", "C:\\orv %OS% x\\100%", true);
+  const std::vector<std::string> expected = {
+      "@echo off", "taskkill /IM Up%%1.exe /F", "ping 127.0.0.1 -n 3 > nul", "del \"C:\\orv %%OS%% x\\100%%\\files.lst\"",
+      "del \"C:\\orv %%OS%% x\\100%%\\Up%%1.exe\"", "rename Up%%1.exe.New Up%%1.exe", "start Up%%1.exe", "del \"Update.bat\""};
+  EXPECT_EQ(lines, expected);
+}
+
 TEST(WriteUpdateBatch, ScriptThatCannotBeCreatedRaises) {
   TempDir dir;
   fs::create_directories(dir / "Update.bat");  // a folder stands in the way

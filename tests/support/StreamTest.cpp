@@ -158,29 +158,34 @@ TEST(StreamFileTest, ReadBufferShortRaisesReadError) {
   EXPECT_THROW(stream.ReadBuffer(buffer, 1), EReadError) << "at the end";
 }
 
-TEST(StreamFileTest, WritingToAReadOnlyStreamRaisesWriteError) {
+TEST(StreamFileTest, WritingToAReadOnlyStreamRaisesWriteErrorNamingTheFile) {
   TempDir dir;
   const auto path = dir / "ro.bin";
   WriteFileBytes(path, "abc");
   TFileStream stream(path, TFileMode::fmOpenRead);
-  EXPECT_EQ(stream.Write("x", 1), 0);
   try {
     stream.WriteBuffer("x", 1);
     FAIL() << "no exception";
   } catch (const EWriteError& e) {
-    EXPECT_STREQ(e.what(), "Stream write error");
+    EXPECT_NE(std::string(e.what()).find("Cannot write file \"" + path.string() + "\""), std::string::npos) << e.what();
   }
   stream.WriteBuffer("x", 0);  // nothing asked, nothing raised
   EXPECT_EQ(ReadFileBytes(path), "abc");
 }
 
 #ifndef _WIN32
-TEST(StreamFileTest, FullDeviceRaisesWriteErrorInsteadOfTruncating) {
+// A full disk is told with the file's name and the system's reason, so the
+// player learns what to free.
+TEST(StreamFileTest, FullDeviceRaisesWriteErrorNamingTheFileAndTheReason) {
   if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   TFileStream stream("/dev/full", TFileMode::fmCreate);
   const std::string data = Pattern(70000);
-  EXPECT_LT(stream.Write(data.data(), 70000), 70000);
-  EXPECT_THROW(stream.WriteBuffer(data.data(), 70000), EWriteError);
+  try {
+    stream.WriteBuffer(data.data(), 70000);
+    FAIL() << "no exception";
+  } catch (const EWriteError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"/dev/full\": No space left on device");
+  }
 }
 
 // Runs in a child process: the limit and the ignored SIGXFSZ must not leak
@@ -197,7 +202,7 @@ TEST(StreamFileTest, FullDeviceRaisesWriteErrorInsteadOfTruncating) {
     stream.WriteBuffer(data.data(), 4096);
     code = 1;  // no error: wrong
   } catch (const EWriteError& e) {
-    code = std::string(e.what()) == "Stream write error" ? 0 : 2;
+    code = std::string(e.what()).ends_with(": File too large") ? 0 : 2;
   } catch (...) {
   }
   std::_Exit(code);

@@ -51,6 +51,23 @@ TEST_F(RevisionSettingsTest, WhatOneWritesTheOtherReads) {
   EXPECT_EQ(ReadRevision(kTitle, game.path()), -30);
 }
 
+// The highest verified revision has a key of its own beside the applied
+// one, which keeps its name and meaning.
+TEST_F(RevisionSettingsTest, VerifiedRevisionIsKeptBesideTheAppliedOne) {
+  RevisionStore commandLine(kTitle, game.path());
+  commandLine.Write(4);
+  EXPECT_EQ(ReadVerifiedRevision(kTitle, game.path()), -1);
+  commandLine.WriteVerified(7);
+  EXPECT_EQ(ReadVerifiedRevision(kTitle, game.path()), 7);
+  WriteVerifiedRevision(kTitle, game.path(), 12);
+  EXPECT_EQ(commandLine.ReadVerified(), 12);
+  EXPECT_EQ(ReadRevision(kTitle, game.path()), 4);
+  const std::string file = ReadIfPresent(SettingsFile());
+  EXPECT_NE(file.find(RevisionKey(game.path()) + "=4\n"), std::string::npos) << file;
+  EXPECT_NE(file.find(VerifiedRevisionKey(game.path()) + "=12\n"), std::string::npos) << file;
+  EXPECT_TRUE(VerifiedRevisionKey(game.path()).starts_with("VerifiedRevision._"));
+}
+
 // A live and a test client of one player, in folders whose names hold what
 // a settings file could take for a group, an escape, a key's end or a line's.
 TEST_F(RevisionSettingsTest, TwoFoldersOfOneUserKeepTheirOwnRevisions) {

@@ -34,6 +34,7 @@ LauncherSession::LauncherSession(TLauncherSettings settings)
 void LauncherSession::FormCreate() {
   gameFolder_ = std::filesystem::current_path();
   lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_);
+  verifiedRevision_ = ReadVerifiedRevision(settings_.ProductTitle, gameFolder_);
 }
 
 void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::function<void()> ended) {
@@ -45,6 +46,7 @@ void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::fun
   asked.FullCheck = fullCheck;
   asked.Backup = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch) == 1;
   asked.LastRevision = lastRevision_;
+  asked.VerifiedRevision = verifiedRevision_;
   asked.MaxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
   asked.Cancelled = &cancelPass_;
   auto pass = std::make_unique<GFilesThread>(frontEnd, PassOptionsFor(settings_.PassBuild(), asked));
@@ -67,6 +69,11 @@ void LauncherSession::PassEnded() {
 void LauncherSession::UpdateRevision(std::int32_t revision) {
   lastRevision_ = revision;
   WriteRevision(settings_.ProductTitle, gameFolder_, revision);
+}
+
+void LauncherSession::UpdateVerifiedRevision(std::int32_t revision) {
+  verifiedRevision_ = revision;
+  WriteVerifiedRevision(settings_.ProductTitle, gameFolder_, revision);
 }
 
 void LauncherSession::ReportFailure(const std::string& cause) {

@@ -51,6 +51,8 @@ class LauncherSession {
   // cannot be stored (the next pass still starts from it).
   void UpdateRevision(std::int32_t revision);
   std::int32_t LastRevision() const { return lastRevision_; }
+  // The same for the highest revision whose list's signature verified.
+  void UpdateVerifiedRevision(std::int32_t revision);
 
   // A cause of the running pass's failure, as it happens: logged.
   void ReportFailure(const std::string& cause);
@@ -69,6 +71,7 @@ class LauncherSession {
   FailureDetails failureDetails_;  // of the last pass
   std::filesystem::path gameFolder_;
   std::int32_t lastRevision_ = 0;
+  std::int32_t verifiedRevision_ = -1;
   bool passRunning_ = false;
   std::atomic<bool> cancelPass_{false};
   std::string lastFailureTime_;  // when the running pass's last failure was logged

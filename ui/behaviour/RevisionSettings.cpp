@@ -58,6 +58,15 @@ void WriteRevision(const std::string& productTitle, const std::filesystem::path&
   Store(productTitle, RevisionKey(gameFolder), std::to_string(revision), "revision");
 }
 
+std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder) {
+  return RevisionOf(SettingsStore(productTitle).Read(kGroup, VerifiedRevisionKey(gameFolder)));
+}
+
+void WriteVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                           std::int32_t revision) {
+  Store(productTitle, VerifiedRevisionKey(gameFolder), std::to_string(revision), "verified revision");
+}
+
 // Any other number than 0 is on, and reads as 1: the pass backs up only for 1.
 std::int32_t ReadBackupSwitch(const std::string& productTitle, std::int32_t buildValue) {
   const std::optional<std::string> stored = SettingsStore(productTitle).Read(kGroup, kBackup);

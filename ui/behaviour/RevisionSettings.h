@@ -24,6 +24,14 @@ std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem
 void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
                    std::int32_t revision);
 
+// The highest revision whose list's signature verified, kept beside the
+// applied one; -1 when none is stored or the stored text is no whole number.
+std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder);
+
+// Raises EInOutError when the settings cannot be written.
+void WriteVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                           std::int32_t revision);
+
 // The backup switch the window's passes receive (0 = off, 1 = on): the
 // player's stored choice, or buildValue while none is stored or the stored
 // value is no whole number.

@@ -59,6 +59,7 @@ class TFMain : public TSkinWindow, public PassFrontEnd {
   void SetFileProgress(std::int32_t position) override { Gauge1.SetProgress(position); }
   void SetTotalProgress(std::int32_t position) override { Gauge2.SetProgress(position); }
   void StoreRevision(std::int32_t revision) override { UpdateRevision(revision); }
+  void StoreVerifiedRevision(std::int32_t revision) override { session_.UpdateVerifiedRevision(revision); }
   void HideButtons() override;
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override { session_.ReportFailure(cause); }

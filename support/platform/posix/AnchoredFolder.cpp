@@ -247,21 +247,19 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& rel
   return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmOpenRead);
 }
 
-std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenToExtend(const std::string& relative) const {
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenOwnFile(const std::string& relative) const {
   const auto [parent, leaf] = impl_->Parent(relative);
-  TFd fd(::openat(parent.get(), leaf.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  TFd fd(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = LinkAwareError(parent.get(), leaf.c_str(), errno);
-    if (error == ENOENT || error == EISDIR) return nullptr;
+    if (error == ENOENT || error == EISDIR || error == ELOOP) return nullptr;
     impl_->Fail("Cannot open file", relative, error);
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) impl_->Fail("Cannot open file", relative, errno);
-  if (!S_ISREG(st.st_mode)) return nullptr;
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) return nullptr;
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-  auto file = std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmCreate);
-  file->Seek(std::int64_t{0}, TSeekOrigin::soEnd);
-  return file;
+  return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmOpenRead);
 }
 
 std::vector<std::string> TAnchoredFolder::ListNames(const std::string& relative) const {

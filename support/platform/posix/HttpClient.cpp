@@ -153,6 +153,7 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
                     {}, false, nullptr};
   handle_->errorBuffer[0] = '\0';
   answer_ = Answer();
+  lastStalled_ = false;
   if (cancelled_ && *cancelled_) {
     lastError_ = kCancelled;
     return Outcome::NotOpened;
@@ -178,6 +179,8 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
   lastError_ = code == CURLE_ABORTED_BY_CALLBACK         ? kCancelled
                : handle_->errorBuffer[0] ? std::string(handle_->errorBuffer)
                                          : std::string(curl_easy_strerror(code));
+  if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) return Outcome::BadUrl;
+  lastStalled_ = transfer.opened && code == CURLE_OPERATION_TIMEDOUT;
   return transfer.opened ? Outcome::Interrupted : Outcome::NotOpened;
 }
 

@@ -11,9 +11,9 @@
 #include <winternl.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <vector>
 
+#include "support/WindowsNames.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -76,27 +76,8 @@ class THandle {
   HANDLE handle_;
 };
 
-bool IsDeviceName(std::string name) {
-  name = name.substr(0, name.find('.'));
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::toupper(c); });
-  if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL") return true;
-  return name.size() == 4 && (name.starts_with("COM") || name.starts_with("LPT")) && name[3] >= '1' && name[3] <= '9';
-}
-
 // NTFS's longest name, in UTF-16 units.
 constexpr std::size_t kLongestName = 255;
-
-// One name, as Windows programs can use it: besides the names no system
-// takes, none with a folder separator of Windows' own, a stream colon, a
-// wildcard, a trailing dot or blank (which Windows drops), or a device's
-// name.
-bool IsPlainName(const std::string& name) {
-  if (name.empty() || name == "." || name == "..") return false;
-  if (name.back() == '.' || name.back() == ' ' || IsDeviceName(name)) return false;
-  return std::none_of(name.begin(), name.end(), [](unsigned char c) {
-    return c < 0x20 || c == '\\' || c == ':' || c == '*' || c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
-  });
-}
 
 struct TOpened {
   NTSTATUS status;
@@ -197,7 +178,7 @@ struct TAnchoredFolder::TImpl {
 
   void RequirePlain(const std::string& relative) const {
     for (const std::string& part : PathComponents(relative)) {
-      if (!IsPlainName(part)) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
+      if (!WindowsNameFault(part).empty()) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
       if (Widen(part).size() > kLongestName) FailWindows("Refused the path", relative, ERROR_FILENAME_EXCED_RANGE);
     }
   }
@@ -260,26 +241,24 @@ struct TAnchoredFolder::TImpl {
     return std::make_unique<TFileStream>(fd, Describe(relative), mode);
   }
 
-  // An existing regular file, to read (fmOpenRead) or to read and write
-  // (fmCreate); null when none stands there. Others may read it but not
-  // write it while it is open here; they may delete it, as on POSIX.
-  std::unique_ptr<TFileStream> TryOpenFile(const std::string& relative, TFileMode mode) const {
+  // An existing regular file, to read; null when none stands there. Others
+  // may read it but not write it while it is open here; they may delete it,
+  // as on POSIX.
+  std::unique_ptr<TFileStream> TryOpenFile(const std::string& relative) const {
     RequirePlain(relative);
     const TSplitPath split = SplitPath(relative);
     bool missing = false;
     const THandle parent = OpenFolder(split.folder, relative, false, missing);
     if (missing) return nullptr;
-    const bool write = mode == TFileMode::fmCreate;
-    TOpened file = OpenRelative(parent.get(), Widen(split.leaf), write ? GENERIC_READ | GENERIC_WRITE | DELETE : GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_OPEN,
-                                FILE_NON_DIRECTORY_FILE | (write ? 0 : FILE_SEQUENTIAL_ONLY));
+    TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
     if (!NT_SUCCESS(file.status)) {
       if (IsMissing(file.status) || file.status == kIsADirectory) return nullptr;
       Fail("Cannot open file", relative, file.status);
     }
     if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) RefuseLink(relative);
     if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return nullptr;
-    return Stream(std::move(file.handle), relative, mode);
+    return Stream(std::move(file.handle), relative, TFileMode::fmOpenRead);
   }
 
   void Delete(HANDLE handle, const std::string& relative) const {
@@ -363,12 +342,22 @@ std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relati
 }
 
 std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
-  return impl_->TryOpenFile(relative, TFileMode::fmOpenRead);
+  return impl_->TryOpenFile(relative);
 }
 
-std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenToExtend(const std::string& relative) const {
-  std::unique_ptr<TFileStream> stream = impl_->TryOpenFile(relative, TFileMode::fmCreate);
-  if (stream) stream->Seek(std::int64_t{0}, TSeekOrigin::soEnd);
+std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenOwnFile(const std::string& relative) const {
+  std::unique_ptr<TFileStream> stream;
+  try {
+    stream = impl_->TryOpenFile(relative);
+  } catch (const ELinkRefused&) {
+    if (KindOf(relative) == TEntryKind::Link) return nullptr;  // the leaf itself: not taken
+    throw;
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (stream && (!GetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(stream->Descriptor())),
+                                             &information) ||
+                 information.nNumberOfLinks != 1))
+    return nullptr;
   return stream;
 }
 

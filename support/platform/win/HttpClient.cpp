@@ -247,7 +247,8 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   const DWORD openError = GetLastError();
   transfer->request = request;
   if (!request) {
-    transfer->End(Outcome::NotOpened, platform::WindowsErrorText(openError));
+    const bool badUrl = openError == ERROR_INTERNET_INVALID_URL || openError == ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    transfer->End(badUrl ? Outcome::BadUrl : Outcome::NotOpened, platform::WindowsErrorText(openError));
   } else {
     transfer->Opened(AnswerOf(request));
     const std::optional<std::uint64_t> length = AnnouncedLength(request);
@@ -346,13 +347,14 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
   const std::string& url = request.url;
   lastError_.clear();
   answer_ = Answer();
+  lastStalled_ = false;
   if (cancelled_ && *cancelled_) {
     lastError_ = kCancelled;
     return Outcome::NotOpened;
   }
   if (!IsHttpUrl(url)) {
     lastError_ = "Only http and https URLs are fetched, not \"" + url + "\"";
-    return Outcome::NotOpened;
+    return Outcome::BadUrl;
   }
   auto transfer = std::make_shared<TTransfer>(handle_->options);
   StartTransferThread([transfer, agent = platform::Widen(handle_->options.userAgent),
@@ -366,6 +368,8 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
       std::optional<std::vector<char>> block;
       if (!transfer->WaitForStep(state, block, cancelled_)) {
         lastError_ = transfer->GiveUp();
+        // Given up on the time rules: once answered, only the stall rule holds.
+        lastStalled_ = opened && !(cancelled_ && *cancelled_);
         if (cancelled_ && *cancelled_) lastError_ = kCancelled;
         answer_ = transfer->Answer();
         return opened ? Outcome::Interrupted : Outcome::NotOpened;

@@ -60,7 +60,12 @@ void SpawnDetached(const std::string& file, const std::vector<std::string>& argv
     // A batch file runs in the command interpreter, in a console of its own
     // that shows no window; its command is the file itself, with the
     // arguments after the name. /s takes the outer quotes off the command.
+    // The interpreter expands %...% in its command line, so a batch file in
+    // the working folder is named from there: a folder whose name holds "%"
+    // never reaches that expansion.
     std::vector<std::string> command = {program.string()};
+    if (!folder.empty() && std::filesystem::equivalent(program.parent_path(), folder, ignored))
+      command[0] = ".\\" + Narrow(program.filename().wstring());
     if (argv.size() > 1) command.insert(command.end(), argv.begin() + 1, argv.end());
     application = CommandInterpreter();
     commandLine = L"cmd.exe /d /s /c \"" + CommandLine(command) + L"\"";

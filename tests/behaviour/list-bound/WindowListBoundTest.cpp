@@ -32,6 +32,7 @@ class InlineFrontEnd : public PassFrontEnd {
   void SetFileProgress(std::int32_t) override {}
   void SetTotalProgress(std::int32_t) override {}
   void StoreRevision(std::int32_t revision) override { session->UpdateRevision(revision); }
+  void StoreVerifiedRevision(std::int32_t revision) override { session->UpdateVerifiedRevision(revision); }
   void HideButtons() override {}
   void ShowButtons() override {}
   void ReportFailure(const std::string& cause) override { session->ReportFailure(cause); }

@@ -133,32 +133,41 @@ TEST_F(WindowsUpdaterTest, TheSystemsHostsFileIsPatchedInTheWindowsFolder) {
 // The real updater installed as Updater.exe (version 1) and the same
 // program with bytes appended published as version 2. The restarted
 // updater runs with its built-in patch URL, where this test serves the tree.
+// Update.bat names the game folder, where "%" must not be expanded.
 TEST_F(WindowsUpdaterTest, UpdateBatEndsReplacesAndRestartsTheRunningUpdater) {
   const std::string builtIn = settings::PatchUrls[0];
   const std::string loopback = "http://127.0.0.1:";
   if (!builtIn.starts_with(loopback) || !builtIn.ends_with("/upd/patch/"))
     GTEST_SKIP() << "built for another server (" << builtIn << "): the restarted updater could not be watched";
   const int port = std::stoi(builtIn.substr(loopback.size()));
-  FaultServer server(served.path(), port);
   const std::string version1 = ReadFileBytes(UPDATE_CLIENT);
   const std::string version2 = version1 + "\nsecond build\n";
-  WriteFileBytes(game / "Updater.exe", version1);
   WriteFileBytes(tree.PackedFile("Updater.exe"), Bzip2Pack(version2));
   tree.AddLine("self", "Updater.exe|" + Md5Of(version2) + "|" +
                            std::to_string(fs::file_size(tree.PackedFile("Updater.exe"))));
   tree.AddFile("files_critical", "a.dat", "a");
   tree.Publish();
 
-  TChildProcess first(game / "Updater.exe", {"Updater.exe", "--game-folder", game.path().string()}, game.path(),
-                      log / "out.log");
-  EXPECT_GE(first.WaitFor(std::chrono::seconds(60)), 0) << "the first updater neither ended nor was ended";
-  // The new version runs a pass of its own: a second request for the list.
-  EXPECT_TRUE(WaitFor([&] { return server.Requests("upd/patch/files.lst.bz2") >= 2; })) << Log();
-  EXPECT_TRUE(WaitFor([&] { return RunningProcesses("Updater.exe") == 0; })) << "the new version's pass ended";
-  EXPECT_EQ(Game("Updater.exe"), version2);
-  EXPECT_EQ(Game("a.dat"), "a");
-  for (const char* left : {"Update.bat", "Updater.exe.New", ".updater-work"}) EXPECT_FALSE(fs::exists(game / left)) << left;
-  EXPECT_EQ(server.Requests("upd/patch/Updater.exe.bz2"), 1) << "the new version is current: no second fetch";
+  FaultServer server(served.path(), port);
+  for (const char* name : {"orv", "orv 100%", "orv %OS% x"}) {
+    SCOPED_TRACE(name);
+    const fs::path folder = game / name;
+    fs::create_directory(folder);
+    WriteFileBytes(folder / "Updater.exe", version1);
+    const int lists = server.Requests("upd/patch/files.lst.bz2");
+    const int fetches = server.Requests("upd/patch/Updater.exe.bz2");
+    TChildProcess first(folder / "Updater.exe", {"Updater.exe", "--game-folder", folder.string()}, folder,
+                        log / "out.log");
+    EXPECT_GE(first.WaitFor(std::chrono::seconds(60)), 0) << "the first updater neither ended nor was ended";
+    // The new version runs a pass of its own: a second request for the list.
+    EXPECT_TRUE(WaitFor([&] { return server.Requests("upd/patch/files.lst.bz2") >= lists + 2; })) << Log();
+    EXPECT_TRUE(WaitFor([&] { return RunningProcesses("Updater.exe") == 0; })) << "the new version's pass ended";
+    EXPECT_EQ(ReadFileBytes(folder / "Updater.exe"), version2);
+    EXPECT_EQ(ReadFileBytes(folder / "a.dat"), "a");
+    for (const char* left : {"Update.bat", "Updater.exe.New", ".updater-work"})
+      EXPECT_FALSE(fs::exists(folder / left)) << left;
+    EXPECT_EQ(server.Requests("upd/patch/Updater.exe.bz2"), fetches + 1) << "the new version is current: no second fetch";
+  }
 }
 
 }  // namespace

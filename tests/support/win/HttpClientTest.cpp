@@ -59,7 +59,7 @@ TEST_F(WindowsHttpClientTest, ErrorPagesAreBodiesWithTheirStatusAndOnlyHttpIsFet
   EXPECT_EQ(missing.outcome, HttpClient::Outcome::Complete);
   EXPECT_NE(missing.body.find("404"), std::string::npos);
   EXPECT_EQ(http.LastStatus(), 404);
-  EXPECT_EQ(Get(http, "file:///C:/windows/win.ini").outcome, HttpClient::Outcome::NotOpened);
+  EXPECT_EQ(Get(http, "file:///C:/windows/win.ini").outcome, HttpClient::Outcome::BadUrl);
   EXPECT_EQ(Get(http, "http://127.0.0.1:" + std::to_string(FreePort()) + "/").outcome,
             HttpClient::Outcome::NotOpened);
 }
