@@ -28,19 +28,16 @@ ConsoleFrontEnd::ConsoleFrontEnd(RevisionStore& revisions, bool terminal)
     : revisions_(revisions), terminal_(terminal) {}
 
 void ConsoleFrontEnd::ShowStatus(const std::string& text) {
-  status_ = text;
   if (text.empty()) return;
   ClearBars();
   // A line at a time, so a pipe loses nothing when the command is stopped.
   std::printf("%s\n", EscapedForTerminal(text).c_str());
   std::fflush(stdout);
-  if (text == "Update Failed") failed_ = true;
   DrawBars(true);
 }
 
-void ConsoleFrontEnd::SetGaugeMax(int selector, std::int32_t maximum) {
-  if (selector == static_cast<int>(TGauge::File)) fileGauge_.SetMaxValue(maximum);
-  if (selector == static_cast<int>(TGauge::Total)) totalGauge_.SetMaxValue(maximum);
+void ConsoleFrontEnd::SetGaugeMax(TGauge gauge, std::int32_t maximum) {
+  (gauge == TGauge::File ? fileGauge_ : totalGauge_).SetMaxValue(maximum);
   DrawBars(false);
 }
 
@@ -72,27 +69,20 @@ void ConsoleFrontEnd::StoreRevision(std::int32_t revision) { revisions_.Write(re
 
 void ConsoleFrontEnd::StoreVerifiedRevision(std::int32_t revision) { revisions_.WriteVerified(revision); }
 
-void ConsoleFrontEnd::ShowButtons() {
+void ConsoleFrontEnd::ShowButtons() { ClearBars(); }
+
+void ConsoleFrontEnd::ShowEnding(const TPassOutcome& outcome) {
   ClearBars();
-  // The pass ends with an empty status when nothing needed fetching.
-  if (status_.empty() && !failed_ && restart_.empty()) std::printf("Everything is up to date\n");
+  if (outcome.End == TPassEnd::UpToDate) std::printf("Everything is up to date\n");
   if (download_.BytesDone() > 0) std::printf("%s\n", download_.Summary().c_str());
+  if (outcome.End == TPassEnd::Restarting) std::printf("The updater was updated; starting its new version\n");
   std::fflush(stdout);
 }
 
 void ConsoleFrontEnd::ReportFailure(const std::string& cause) {
-  failed_ = true;
   ClearBars();
   std::fprintf(stderr, "error: %s\n", EscapedForTerminal(cause).c_str());
   DrawBars(true);
-}
-
-void ConsoleFrontEnd::RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) {
-  ClearBars();
-  std::printf("The updater was updated; starting its new version\n");
-  std::fflush(stdout);
-  restart_ = arguments;
-  restartProgram_ = program;
 }
 
 void ConsoleFrontEnd::DrawBars(bool force) {

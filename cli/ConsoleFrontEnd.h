@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "engine/QueuedFrontEnd.h"
 #include "support/GaugeModel.h"
@@ -19,7 +18,7 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   ConsoleFrontEnd(RevisionStore& revisions, bool terminal);
 
   void ShowStatus(const std::string& text) override;
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override;
@@ -27,15 +26,11 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   void HideButtons() override {}
   void ShowButtons() override;
   void ReportFailure(const std::string& cause) override;
-  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
   void SetDownloadTotal(std::int64_t bytes) override;
   void SetDownloadedBytes(std::int64_t bytes) override;
 
-  bool Failed() const { return failed_; }
-  // The new version to run in this process once the pass has ended; empty
-  // when there is none.
-  const std::string& RestartProgram() const { return restartProgram_; }
-  const std::vector<std::string>& RestartArguments() const { return restart_; }
+  // After the pass: what it came to, and what was downloaded in how long.
+  void ShowEnding(const TPassOutcome& outcome);
 
  protected:
   // Keeps the download figures moving while nothing arrives, so a stall shows.
@@ -49,10 +44,6 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   RevisionStore& revisions_;
   bool terminal_;
   bool barsShown_ = false;
-  bool failed_ = false;
-  std::string status_;
-  std::string restartProgram_;
-  std::vector<std::string> restart_;
   TGaugeModel fileGauge_;
   TGaugeModel totalGauge_;
   TTransferProgress download_;

@@ -69,33 +69,38 @@ int RunOnePass(const Options& options) {
   }
   orv::RevisionStore revisions(orv::settings::ProductTitle, std::filesystem::current_path());
   orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
-  orv::HttpClient::Options http;
-  http.cancelled = &stopRequested;
-  if (!options.limitRate.empty()) http.maxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
-  auto pass = std::make_unique<orv::GFilesThread>(frontEnd, http);
-  pass->PatchUrls = options.patchUrls;
-  pass->FullCheck = options.fullCheck;
-  pass->BackupSwitch = options.backup ? 1 : 0;
-  pass->LastRevision = revisions.Read();
-  pass->VerifiedRevision = revisions.ReadVerified();
-  pass->HostsPath = given.hostsFile;
-  pass->ListPublicKey = orv::settings::ListPublicKey;
-  pass->MaxListSize = orv::settings::MaxListSize;
-  pass->ListCacheFolder = (orv::platform::UserCacheFolder() / orv::Utf8Path(orv::settings::ProductTitle)).string();
-  pass->RestartArguments = RestartArguments(given);
-  pass->UseDeltas = !options.noDeltas;
-  frontEnd.RunPass(std::move(pass));
+  orv::TPassRequest asked;
+  asked.PatchUrls = options.patchUrls;
+  asked.FullCheck = options.fullCheck;
+  asked.Backup = options.backup;
+  asked.LastRevision = revisions.Read();
+  asked.VerifiedRevision = revisions.ReadVerified();
+  asked.HostsPath = given.hostsFile;
+  asked.UseDeltas = !options.noDeltas;
+  if (!options.limitRate.empty()) asked.MaxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
+  asked.Cancelled = &stopRequested;
+  asked.RestartArguments = RestartArguments(given);
+  const orv::TPassOutcome outcome = frontEnd.RunPass(
+      std::make_unique<orv::GFilesThread>(frontEnd, orv::PassOptionsFor(orv::TPassBuild::FromBuild(), asked)));
+  frontEnd.ShowEnding(outcome);
   // The shell's way of telling a command ended by a signal.
   if (stopRequested) return 128 + stopSignal;
-  if (!frontEnd.RestartProgram().empty()) {
-    try {
-      orv::platform::RestartInPlace(frontEnd.RestartProgram(), frontEnd.RestartArguments());
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "error: %s\n", error.what());
+  switch (outcome.End) {
+    case orv::TPassEnd::Restarting:
+      try {
+        orv::platform::RestartInPlace(outcome.Program, outcome.Arguments);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "error: %s\n", error.what());
+      }
       return 1;
-    }
+    case orv::TPassEnd::UpToDate:
+    case orv::TPassEnd::Updated:
+      return 0;
+    case orv::TPassEnd::Failed:
+    case orv::TPassEnd::Cancelled:
+      break;
   }
-  return frontEnd.Failed() ? 1 : 0;
+  return 1;
 }
 
 }  // namespace

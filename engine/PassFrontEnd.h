@@ -1,11 +1,11 @@
 #pragma once
 // What an update pass needs from whoever shows it: the window, the command
 // line or a test. Every call except Synchronize runs on the front end's own
-// thread, handed there by Synchronize while the pass waits.
+// thread, handed there by Synchronize while the pass waits. How the pass
+// ended is not told here: it comes with the pass's end (TPassOutcome).
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace orv {
 
@@ -25,8 +25,7 @@ class PassFrontEnd {
   virtual void Post(std::function<void()> call) { Synchronize(call); }
 
   virtual void ShowStatus(const std::string& text) = 0;
-  // selector 0: file gauge, 1: total gauge, any other value: no gauge.
-  virtual void SetGaugeMax(int selector, std::int32_t maximum) = 0;
+  virtual void SetGaugeMax(TGauge gauge, std::int32_t maximum) = 0;
   virtual void SetFileProgress(std::int32_t position) = 0;
   virtual void SetTotalProgress(std::int32_t position) = 0;
   virtual void StoreRevision(std::int32_t revision) = 0;
@@ -36,14 +35,10 @@ class PassFrontEnd {
   virtual void StoreVerifiedRevision(std::int32_t revision) = 0;
   virtual void HideButtons() = 0;
   virtual void ShowButtons() = 0;
-  // Why the pass failed, in words a player can act on. May come several
-  // times in one pass (one per failed file), always before ShowButtons.
+  // A failure as it happens, in words a player can act on, to show or log
+  // at once. May come several times in one pass (one per failed file),
+  // always before ShowButtons; the pass's outcome lists them all again.
   virtual void ReportFailure(const std::string& cause) = 0;
-  // The updater's own file now holds its new version, which should run in
-  // this process once the pass has ended, as program with arguments (argv[0]
-  // first). Comes at most once, before ShowButtons. A front end that cannot
-  // restart leaves it: the new version runs the next time it is started.
-  virtual void RestartUpdater(const std::string& /*program*/, const std::vector<std::string>& /*arguments*/) {}
   // The packed bytes of every file queued for download, before the first
   // download; then, often, how many of the queue's bytes have arrived.
   virtual void SetDownloadTotal(std::int64_t /*bytes*/) {}

@@ -6,10 +6,15 @@
 
 namespace orv {
 
-void TQueuedFrontEnd::RunPass(std::unique_ptr<GFilesThread> pass) {
-  std::thread worker = GFilesThread::Start(std::move(pass), [this] { queue_.Finish(); });
+TPassOutcome TQueuedFrontEnd::RunPass(std::unique_ptr<GFilesThread> pass) {
+  TPassOutcome outcome;
+  std::thread worker = GFilesThread::Start(std::move(pass), [this, &outcome](const TPassOutcome& ended) {
+    outcome = ended;
+    queue_.Finish();
+  });
   queue_.Serve([this] { Idle(); });
   worker.join();
+  return outcome;
 }
 
 }  // namespace orv

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "engine/PassFrontEnd.h"
+#include "engine/PassOutcome.h"
 #include "support/CallQueue.h"
 
 namespace orv {
@@ -17,9 +18,9 @@ class TQueuedFrontEnd : public PassFrontEnd {
   void Synchronize(const std::function<void()>& call) override { queue_.Synchronize(call); }
   void Post(std::function<void()> call) override { queue_.Post(std::move(call)); }
 
-  // Runs the pass on its own thread and returns once it has ended, every
-  // window call of it having run on this thread.
-  void RunPass(std::unique_ptr<GFilesThread> pass);
+  // Runs the pass on its own thread and returns its outcome once it has
+  // ended, every window call of it having run on this thread.
+  TPassOutcome RunPass(std::unique_ptr<GFilesThread> pass);
 
  protected:
   // Runs on this thread when no window call has come for a second.

@@ -22,8 +22,8 @@ void TWindowCalls::ShowStatus(const std::string& text) {
   Post([&frontEnd = frontEnd_, text] { frontEnd.ShowStatus(text); });
 }
 
-void TWindowCalls::SetGaugeMax(int selector, std::int32_t maximum) {
-  Post([&frontEnd = frontEnd_, selector, maximum] { frontEnd.SetGaugeMax(selector, maximum); });
+void TWindowCalls::SetGaugeMax(TGauge gauge, std::int32_t maximum) {
+  Post([&frontEnd = frontEnd_, gauge, maximum] { frontEnd.SetGaugeMax(gauge, maximum); });
 }
 
 void TWindowCalls::SetDownloadTotal(std::int64_t bytes) {
@@ -48,10 +48,6 @@ void TWindowCalls::ShowButtons() {
 
 void TWindowCalls::ReportFailure(const std::string& cause) {
   HandOff([&] { frontEnd_.ReportFailure(cause); });
-}
-
-void TWindowCalls::RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) {
-  HandOff([&] { frontEnd_.RestartUpdater(program, arguments); });
 }
 
 void TWindowCalls::Coalesce(PendingPosition& gauge, std::int64_t position) {

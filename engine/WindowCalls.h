@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/PassFrontEnd.h"
 
@@ -18,7 +17,7 @@ class TWindowCalls {
   explicit TWindowCalls(PassFrontEnd& frontEnd) : frontEnd_(frontEnd) {}
 
   void ShowStatus(const std::string& text);
-  void SetGaugeMax(int selector, std::int32_t maximum);
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum);
   void SetFileProgress(std::int32_t position) { Coalesce(file_, position); }
   void SetTotalProgress(std::int32_t position) { Coalesce(total_, position); }
   void SetDownloadTotal(std::int64_t bytes);
@@ -28,7 +27,6 @@ class TWindowCalls {
   void HideButtons();
   void ShowButtons();
   void ReportFailure(const std::string& cause);
-  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments);
 
   // Hands over the positions still held back.
   void Flush();

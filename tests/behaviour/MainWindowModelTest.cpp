@@ -50,13 +50,11 @@ TLauncherSettings Settings() {
   return settings;
 }
 
-TEST(MainWindowModelTest, GaugesFollowTheirSelectorAndNoOtherValueMovesOne) {
+TEST(MainWindowModelTest, EachGaugeTakesOnlyItsOwnCalls) {
   RecordingView view;
   MainWindowModel model(view, Settings());
-  model.SetGaugeMax(0, 10);
-  model.SetGaugeMax(1, 20);
-  model.SetGaugeMax(2, 30);
-  model.SetGaugeMax(-1, 40);
+  model.SetGaugeMax(TGauge::File, 10);
+  model.SetGaugeMax(TGauge::Total, 20);
   model.SetFileProgress(4);
   model.SetTotalProgress(7);
   EXPECT_EQ(view.maxima[0], 10);

@@ -69,8 +69,7 @@ TEST_F(HostileMirrorTest, SwappedPackedFileOrUpdaterIsNeverInstalled) {
   EXPECT_EQ(Game("a.dat"), "old a");
   EXPECT_EQ(Game("b.dat"), "the operator's b");
   EXPECT_EQ(Game("Launcher"), "version 1");
-  EXPECT_TRUE(std::none_of(pass.calls.begin(), pass.calls.end(),
-                           [](const std::string& call) { return call.starts_with("RestartUpdater"); }));
+  EXPECT_EQ(pass.outcome.End, TPassEnd::Failed);
   EXPECT_TRUE(Reported(pass, "\"a.dat\": the unpacked file's MD5 sum is " + Md5Of("the mirror's a") +
                                  " where the update list gives \"" + Md5Of("the operator's a") + "\""));
   EXPECT_TRUE(Reported(pass, "new version cannot be installed: the unpacked file's MD5 sum is " +

@@ -15,8 +15,8 @@ void RecordingFrontEnd::ShowStatus(const std::string& text) {
   if (onStatus) onStatus(text);
 }
 
-void RecordingFrontEnd::SetGaugeMax(int selector, std::int32_t maximum) {
-  Record("SetGaugeMax " + std::to_string(selector) + " " + std::to_string(maximum));
+void RecordingFrontEnd::SetGaugeMax(TGauge gauge, std::int32_t maximum) {
+  Record("SetGaugeMax " + std::to_string(static_cast<int>(gauge)) + " " + std::to_string(maximum));
 }
 
 void RecordingFrontEnd::SetFileProgress(std::int32_t position) {
@@ -42,10 +42,6 @@ void RecordingFrontEnd::ReportFailure(const std::string& cause) {
   Record("ReportFailure " + cause);
 }
 
-void RecordingFrontEnd::RestartUpdater(const std::string& program, const std::vector<std::string>&) {
-  Record("RestartUpdater " + program);
-}
-
 void RecordingFrontEnd::SetDownloadedBytes(std::int64_t bytes) {
   if (bytes <= record.downloadedBytes) ADD_FAILURE() << "the downloaded bytes went from " << record.downloadedBytes << " to " << bytes;
   record.downloadedBytes = bytes;
@@ -54,25 +50,25 @@ void RecordingFrontEnd::SetDownloadedBytes(std::int64_t bytes) {
 void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolder, const PassSettings& settings) {
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(gameFolder);
-  HttpClient::Options http;
-  http.connectTimeoutSeconds = 5;
-  http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
-  auto pass = std::make_unique<GFilesThread>(frontEnd, http);
-  pass->PatchUrls = settings.patchUrls;
-  pass->FullCheck = settings.fullCheck;
-  pass->BackupSwitch = settings.backupSwitch;
-  pass->LastRevision = settings.lastRevision;
-  pass->VerifiedRevision = settings.verifiedRevision;
-  pass->HostsPath = settings.hostsPath;
-  pass->MaxUnpackedSize = settings.maxUnpackedSize;
-  pass->MaxListSize = settings.maxListSize;
-  pass->ListPublicKey = settings.listPublicKey;
-  pass->ListCacheFolder = settings.listCacheFolder;
-  pass->UseDeltas = settings.useDeltas;
-  pass->MaxDeltaMemory = settings.maxDeltaMemory;
-  if (settings.freeSpace) pass->FreeSpace = settings.freeSpace;
-  pass->RetryPause = settings.retryPause;
-  frontEnd.RunPass(std::move(pass));
+  TPassOptions options;
+  options.Http.connectTimeoutSeconds = 5;
+  options.Http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
+  options.PatchUrls = settings.patchUrls;
+  options.FullCheck = settings.fullCheck;
+  options.Backup = settings.backupSwitch == 1;
+  options.LastRevision = settings.lastRevision;
+  options.VerifiedRevision = settings.verifiedRevision;
+  options.HostsPath = settings.hostsPath;
+  options.MaxUnpackedSize = settings.maxUnpackedSize;
+  options.MaxListSize = settings.maxListSize;
+  options.ListPublicKey = settings.listPublicKey;
+  options.ListCacheFolder = settings.listCacheFolder;
+  options.UseDeltas = settings.useDeltas;
+  options.MaxDeltaMemory = settings.maxDeltaMemory;
+  if (settings.freeSpace) options.FreeSpace = settings.freeSpace;
+  options.RetryPause = settings.retryPause;
+  options.Http.cancelled = settings.cancelled;
+  frontEnd.record.outcome = frontEnd.RunPass(std::make_unique<GFilesThread>(frontEnd, std::move(options)));
   std::filesystem::current_path(previous);
 }
 

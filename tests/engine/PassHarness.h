@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
 #include "engine/GetFilesThr.h"
 #include "engine/PassFrontEnd.h"
+#include "engine/PassOutcome.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
@@ -30,6 +32,7 @@ struct PassRecord {
   // The download figures, kept apart from calls: -1 while none came.
   std::int64_t downloadTotal = -1;
   std::int64_t downloadedBytes = -1;
+  TPassOutcome outcome;
 };
 
 // A front end that records every window call, in order, as text such as
@@ -38,7 +41,7 @@ struct PassRecord {
 class RecordingFrontEnd : public TQueuedFrontEnd {
  public:
   void ShowStatus(const std::string& text) override;
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override;
   void SetFileProgress(std::int32_t position) override;
   void SetTotalProgress(std::int32_t position) override;
   void StoreRevision(std::int32_t revision) override;
@@ -46,7 +49,6 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
   void HideButtons() override { Record("HideButtons"); }
   void ShowButtons() override { Record("ShowButtons"); }
   void ReportFailure(const std::string& cause) override;
-  void RestartUpdater(const std::string& program, const std::vector<std::string>& arguments) override;
   void SetDownloadTotal(std::int64_t bytes) override { record.downloadTotal = bytes; }
   void SetDownloadedBytes(std::int64_t bytes) override;
 
@@ -78,6 +80,7 @@ struct PassSettings {
   // Unset: the file system's own free space.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;
   std::chrono::milliseconds retryPause{1000};
+  const std::atomic<bool>* cancelled = nullptr;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a

@@ -32,6 +32,7 @@ TEST_F(UpdatePassTest, FetchesMissingAndChangedFilesAndLeavesCurrentOnesAlone) {
 
   EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
   EXPECT_TRUE(pass.failures.empty());
+  EXPECT_EQ(pass.outcome.End, TPassEnd::Updated);
   EXPECT_EQ(Game("changed.dat"), "new content");
   EXPECT_EQ(Game("system/core.dll"), "core");
   EXPECT_EQ(Game("current.dat"), "same");
@@ -176,8 +177,37 @@ TEST_F(UpdatePassTest, ListThatCannotBeFetchedOrUnpackedFailsAndLeavesNoListBehi
     EXPECT_EQ(pass.calls.back(), "ShowButtons");
     ASSERT_EQ(pass.failures.size(), 1u);
     EXPECT_NE(pass.failures[0].find("update list"), std::string::npos);
+    EXPECT_EQ(pass.outcome.End, TPassEnd::Failed);
+    EXPECT_EQ(pass.outcome.Causes, pass.failures);
     EXPECT_TRUE(fs::is_empty(game.path())) << "nothing written to the game folder";
   }
+}
+
+// The outcome, not the status text, tells how a pass ended: a self-update
+// refused for its sum, then files all current, ends with an empty status
+// yet failed.
+TEST_F(UpdatePassTest, ThePassEndsWithItsOutcomeWhateverItsLastStatus) {
+  tree.AddFile("files_critical", "a.dat", "a");
+  WriteFileBytes(game / "a.dat", "a");
+  const PassRecord current = Run();
+  EXPECT_EQ(current.outcome.End, TPassEnd::UpToDate);
+  EXPECT_TRUE(current.outcome.Causes.empty());
+
+  WriteFileBytes(tree.PackedFile("Launcher"), Bzip2Pack("swapped"));
+  tree.AddLine("self", "Launcher|" + Md5Of("listed") + "|" + std::to_string(fs::file_size(tree.PackedFile("Launcher"))));
+  const PassRecord refused = Run();
+  EXPECT_EQ(FinalStatus(refused), "");
+  EXPECT_EQ(refused.outcome.End, TPassEnd::Failed);
+  ASSERT_EQ(refused.outcome.Causes.size(), 1u);
+  EXPECT_EQ(refused.outcome.Causes, refused.failures);
+
+  const std::atomic<bool> cancelled{true};
+  PassSettings settings;
+  settings.cancelled = &cancelled;
+  const PassRecord stopped = Run(settings);
+  EXPECT_EQ(FinalStatus(stopped), "Update cancelled");
+  EXPECT_EQ(stopped.outcome.End, TPassEnd::Cancelled);
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
 }
 
 // A list that cannot be had is reported with the download's own cause and

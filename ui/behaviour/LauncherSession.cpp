@@ -40,27 +40,30 @@ void LauncherSession::FormCreate() {
 void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::function<void()> ended) {
   if (passRunning_) return;
   failureDetails_.PassStarted();
+  lastFailureTime_.clear();
   cancelPass_ = false;
-  HttpClient::Options http;
-  http.cancelled = &cancelPass_;
-  http.maxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
-  auto pass = std::make_unique<GFilesThread>(frontEnd, http);
-  pass->PatchUrls = settings_.PatchUrls;
-  pass->FullCheck = fullCheck;
-  pass->BackupSwitch = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch);
-  pass->LastRevision = lastRevision_;
-  pass->VerifiedRevision = verifiedRevision_;
-  pass->ListPublicKey = settings_.ListPublicKey;
-  pass->ListCacheFolder = Text(platform::UserCacheFolder() / Utf8Path(settings_.ProductTitle));
-  GFilesThread::Start(std::move(pass), std::move(ended)).detach();
+  TPassRequest asked;
+  asked.FullCheck = fullCheck;
+  asked.Backup = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch) == 1;
+  asked.LastRevision = lastRevision_;
+  asked.VerifiedRevision = verifiedRevision_;
+  asked.MaxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
+  asked.Cancelled = &cancelPass_;
+  auto pass = std::make_unique<GFilesThread>(frontEnd, PassOptionsFor(settings_.PassBuild(), asked));
+  GFilesThread::Start(std::move(pass), [this, ended = std::move(ended)](const TPassOutcome& outcome) {
+    outcome_ = outcome;
+    ended();
+  }).detach();
   passRunning_ = true;
 }
 
 void LauncherSession::PassEnded() {
   passRunning_ = false;
-  if (restart_.empty() || cancelPass_) return;
-  const std::vector<std::string> restart = std::exchange(restart_, {});
-  platform::RestartInPlace(Utf8Path(restart.front()), restart);
+  const TPassOutcome outcome = std::exchange(outcome_, {});
+  const std::string time = lastFailureTime_.empty() ? FailureTimeNow() : lastFailureTime_;
+  for (const std::string& cause : outcome.Causes) failureDetails_.Failed(cause, time);
+  if (outcome.End != TPassEnd::Restarting || cancelPass_) return;
+  platform::RestartInPlace(Utf8Path(outcome.Program), outcome.Arguments);
 }
 
 void LauncherSession::UpdateRevision(std::int32_t revision) {
@@ -74,9 +77,8 @@ void LauncherSession::UpdateVerifiedRevision(std::int32_t revision) {
 }
 
 void LauncherSession::ReportFailure(const std::string& cause) {
-  const std::string time = FailureTimeNow();
-  failureLog_.Append(time, cause);
-  failureDetails_.Failed(cause, time);
+  lastFailureTime_ = FailureTimeNow();
+  failureLog_.Append(lastFailureTime_, cause);
 }
 
 FailureContext LauncherSession::Context() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/PassFrontEnd.h"
+#include "engine/PassOutcome.h"
 #include "ui/behaviour/FailureDetails.h"
 #include "ui/behaviour/FailureLogFile.h"
 #include "ui/behaviour/LauncherSettings.h"
@@ -36,9 +37,10 @@ class LauncherSession {
   // ended runs on the pass's thread once the pass has freed itself: it must
   // hand PassEnded to the window's thread.
   void StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::function<void()> ended);
-  // On the window's thread, after ended. Runs the updater's new version in
-  // this process when the pass installed one (and then does not return);
-  // raises when the system refuses.
+  // On the window's thread, after ended: takes the pass's outcome (the
+  // failure details come from it). Runs the updater's new version in this
+  // process when the pass installed one (and then does not return); raises
+  // when the system refuses.
   void PassEnded();
   bool PassRunning() const { return passRunning_; }
   // The window is closing: the running pass stops soon, every file old or
@@ -52,10 +54,8 @@ class LauncherSession {
   // The same for the highest revision whose list's signature verified.
   void UpdateVerifiedRevision(std::int32_t revision);
 
-  // A cause of the running pass's failure: logged, and kept for the details.
+  // A cause of the running pass's failure, as it happens: logged.
   void ReportFailure(const std::string& cause);
-  // The pass installed a new version of the updater, to run once it has ended.
-  void RestartUpdater(const std::vector<std::string>& arguments) { restart_ = arguments; }
 
   const FailureDetails& Failure() const { return failureDetails_; }
   // What a request for help needs besides the causes.
@@ -74,7 +74,9 @@ class LauncherSession {
   std::int32_t verifiedRevision_ = -1;
   bool passRunning_ = false;
   std::atomic<bool> cancelPass_{false};
-  std::vector<std::string> restart_;  // the new version to run, argv[0] first; empty for none
+  std::string lastFailureTime_;  // when the running pass's last failure was logged
+  // Written by the pass's thread before it hands PassEnded over.
+  TPassOutcome outcome_;
 };
 
 }  // namespace orv

@@ -1,19 +1,21 @@
 #include "ui/behaviour/LauncherSettings.h"
 
-#include <iterator>
+#include <utility>
 
 #include "BuildSettings.h"
 
 namespace orv {
 
 TLauncherSettings TLauncherSettings::FromBuild() {
-  return {settings::ProductTitle,
+  TPassBuild pass = TPassBuild::FromBuild();
+  return {std::move(pass.ProductTitle),
           settings::ShortcutName,
           settings::NewsUrl,
-          {std::begin(settings::PatchUrls), std::end(settings::PatchUrls)},
+          std::move(pass.PatchUrls),
           settings::GameExecutable,
-          settings::BackupSwitch,
-          settings::ListPublicKey};
+          pass.BackupSwitch,
+          std::move(pass.ListPublicKey),
+          pass.MaxListSize};
 }
 
 }  // namespace orv

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/PassOptions.h"
+
 namespace orv {
 
 struct TLauncherSettings {
@@ -18,6 +20,11 @@ struct TLauncherSettings {
   std::int32_t BackupSwitch = 0;
   // Hex Ed25519 key the update list must be signed with; empty for none.
   std::string ListPublicKey;
+  // The largest packed update list taken, in bytes.
+  std::int64_t MaxListSize = kDefaultMaxListSize;
+
+  // What every pass of the window is built with.
+  TPassBuild PassBuild() const { return {ProductTitle, PatchUrls, BackupSwitch, MaxListSize, ListPublicKey}; }
 
   // The values fixed by the build (cmake/BuildSettings.cmake).
   static TLauncherSettings FromBuild();

@@ -26,13 +26,15 @@ void MainWindowModel::Closing() {
 void MainWindowModel::PassEnded() {
   // Calls whose wake comes after the ending still belong to the pass.
   calls_.RunWaiting();
+  // The details come with the pass's outcome, also when the new version
+  // it installed cannot be started.
+  try {
+    session_.PassEnded();
+  } catch (...) {
+    view_.ShowDetailsLink(session_.Failure().Offered());
+    throw;
+  }
   view_.ShowDetailsLink(session_.Failure().Offered());
-  session_.PassEnded();
-}
-
-void MainWindowModel::SetGaugeMax(int selector, std::int32_t maximum) {
-  if (selector == static_cast<int>(TGauge::File)) view_.SetGaugeMax(TGauge::File, maximum);
-  if (selector == static_cast<int>(TGauge::Total)) view_.SetGaugeMax(TGauge::Total, maximum);
 }
 
 void MainWindowModel::ShowButtons() {

@@ -7,7 +7,6 @@
 // MainWindowView, and routes the player's input to it.
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "engine/PassFrontEnd.h"
 #include "support/CallQueue.h"
@@ -44,7 +43,7 @@ class MainWindowModel : public PassFrontEnd {
   // files would otherwise wait for a repaint per file.
   void Post(std::function<void()> call) override { calls_.Post(std::move(call)); }
   void ShowStatus(const std::string& text) override { view_.SetStatusText(text); }
-  void SetGaugeMax(int selector, std::int32_t maximum) override;
+  void SetGaugeMax(TGauge gauge, std::int32_t maximum) override { view_.SetGaugeMax(gauge, maximum); }
   void SetFileProgress(std::int32_t position) override { view_.SetGaugeProgress(TGauge::File, position); }
   void SetTotalProgress(std::int32_t position) override { view_.SetGaugeProgress(TGauge::Total, position); }
   // Keeps the revision for the next pass, then stores it; raises when it
@@ -55,10 +54,6 @@ class MainWindowModel : public PassFrontEnd {
   void ShowButtons() override;
   // Logs the cause and offers it beside "Update Failed" once the pass has ended.
   void ReportFailure(const std::string& cause) override { session_.ReportFailure(cause); }
-  // Once the pass has ended, the window's process runs the new version.
-  void RestartUpdater(const std::string&, const std::vector<std::string>& arguments) override {
-    session_.RestartUpdater(arguments);
-  }
   void SetDownloadTotal(std::int64_t bytes) override;
   void SetDownloadedBytes(std::int64_t bytes) override;
 

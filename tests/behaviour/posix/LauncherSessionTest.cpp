@@ -66,13 +66,13 @@ TEST_F(LauncherSessionTest, TheFirstPassStartsFromTheFoldersRevisionAndANewOneIs
   EXPECT_EQ(next.LastRevision(), 42);
 }
 
-TEST_F(LauncherSessionTest, AFailureIsLoggedAndOfferedWithWhatARequestForHelpNeeds) {
+// The details offer the causes of the pass's outcome once it has ended
+// (WindowListBoundTest runs such a pass); a failure as it happens is logged.
+TEST_F(LauncherSessionTest, AFailureIsLoggedAtOnceWithWhatARequestForHelpNeeds) {
   LauncherSession session(Settings());
   session.FormCreate();
-  EXPECT_FALSE(session.Failure().Offered());
   session.ReportFailure("Cannot write \"system/core.dll\": disk full");
-  EXPECT_TRUE(session.Failure().Offered());
-  EXPECT_EQ(session.Failure().Causes(), "Cannot write \"system/core.dll\": disk full");
+  EXPECT_FALSE(session.Failure().Offered()) << "offered only with the ended pass's outcome";
 
   const FailureContext context = session.Context();
   EXPECT_EQ(context.productTitle, kTitle);

@@ -1,0 +1,61 @@
+#pragma once
+// The pass's downloads: into memory or a new file of the game folder, the
+// file gauge following the bytes, a body longer than allowed cut off, and
+// the queue's downloaded bytes counted for the front end while it runs.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "support/Exception.h"
+#include "support/platform/HttpClient.h"
+
+namespace orv {
+
+class TPassContext;
+
+// A server that sends more than it should, perhaps without end.
+class EOverlongBody : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TDownloader {
+ public:
+  explicit TDownloader(TPassContext& pass);
+
+  // File names are relative to the game folder and "/"-separated. A body
+  // longer than maxBytes is cut off and discarded, and the download counts
+  // as failed.
+  bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress,
+                    std::int64_t maxBytes);
+  // Downloads into memory; false when the body did not arrive whole or the
+  // server answered with an error status.
+  bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
+                        std::int64_t maxBytes);
+  using TBodySink = std::function<void(const char* data, std::size_t size)>;
+  // The file gauge starts at the bytes the request skips.
+  HttpClient::Outcome Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
+                               const TBodySink& sink, bool reportProgress, std::int64_t maxBytes);
+
+  // Why the last download failed, for a message.
+  std::string DownloadFailure() const;
+  // Empty when the last transfer was complete.
+  const std::string& LastError() const { return lastDownloadError_; }
+  HttpClient& Http() { return http_; }
+
+  // The queue's downloads are counted from 0 until StopCounting.
+  void StartCounting() { queueReceived_ = 0; }
+  void StopCounting() { queueReceived_.reset(); }
+  std::int64_t QueueReceived() const { return queueReceived_.value_or(0); }
+
+ private:
+  TPassContext& pass_;
+  HttpClient http_;
+  std::string lastDownloadError_;
+  std::int64_t lastDownloadSize_ = 0;
+  // The bytes of the queue's downloads so far, while the queue runs.
+  std::optional<std::int64_t> queueReceived_;
+};
+
+}  // namespace orv

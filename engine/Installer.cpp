@@ -1,0 +1,151 @@
+#include "engine/Installer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <vector>
+
+#include "engine/DeltaPatcher.h"
+#include "engine/Downloader.h"
+#include "engine/ListEntry.h"
+#include "engine/PackedFetcher.h"
+#include "engine/PassContext.h"
+#include "engine/PatchServers.h"
+#include "engine/QueuePlan.h"
+#include "engine/SideList.h"
+#include "engine/WorkFolder.h"
+#include "support/SafeText.h"
+
+namespace orv {
+
+TInstaller::TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher,
+                       const TPatchServers& servers, TQueuePlan& plan)
+    : pass_(pass), downloads_(downloads), fetcher_(fetcher), servers_(servers), plan_(plan) {}
+
+void TInstaller::PrepareBackupFolder() {
+  pass_.Folder().RemoveTree("backup");
+  pass_.Folder().MakeFolders("backup");
+}
+
+void TInstaller::BackUp(const std::string& relative) {
+  platform::TAnchoredFolder& folder = pass_.Folder();
+  try {
+    const std::unique_ptr<TFileStream> original = folder.TryOpenRead(relative);
+    if (!original) return;
+    const std::string copy = "backup/" + relative;
+    folder.MakeFolders(copy.substr(0, copy.rfind('/')));
+    folder.RemoveFile(copy);
+    const std::unique_ptr<TFileStream> backup = folder.CreateNew(copy);
+    std::vector<char> buffer(1 << 16);
+    for (std::int32_t count; (count = original->Read(buffer.data(), static_cast<std::int32_t>(buffer.size()))) > 0;)
+      backup->WriteBuffer(buffer.data(), count);
+    backup->Close();
+  } catch (const std::exception&) {
+  }
+}
+
+bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& target) {
+  const std::string& path = fields[2];
+  const std::optional<TQueuePlan::TDeltaChoice> choice = plan_.DeltaFor(target);
+  if (!choice) return false;
+  const std::string& localSum = choice->sum;
+  const std::int64_t size = choice->size;
+  platform::TAnchoredFolder& folder = pass_.Folder();
+  TWindowCalls& calls = pass_.Calls();
+  const std::string delta = pass_.Work().NewName(".zst");
+  const std::string part = pass_.Work().NewName(".part");
+  std::int64_t received = 0;
+  try {
+    calls.SetGaugeMax(TGauge::File, static_cast<std::int32_t>(size));
+    // The listed sum in the query keeps a cache from answering with a delta of another release.
+    const std::string url = servers_.ListServerUrl() + DeltaName(localSum, fields[1]) + "?md5=" + fields[1];
+    const std::int64_t before = downloads_.QueueReceived();
+    const bool downloaded = downloads_.DownloadFile(url, delta, true, size);
+    received = downloads_.QueueReceived() - before;
+    if (downloaded && downloads_.LastError().empty() && downloads_.Http().LastStatus() < 400) {
+      pass_.ShowStatus("Extracting " + path);
+      plan_.Deltas()->Build(delta, target, part, fields[1], plan_.UnpackBound(fields), [&](std::int64_t read) {
+        pass_.ThrowIfCancelled();
+        calls.SetFileProgress(static_cast<std::int32_t>(read));
+      });
+      RemoveQuietly(folder, delta);
+      if (pass_.Options().Backup) BackUp(target);
+      MoveIntoPlace(folder, part, target);
+      calls.SetFileProgress(0);
+      return true;
+    }
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    // missing, damaged, too large or for another version: the whole file comes
+  }
+  RemoveQuietly(folder, delta);
+  RemoveQuietly(folder, part);
+  // The total counts what came of the delta, and the whole file to come.
+  plan_.Recount(received - size + SizeField(fields, path));
+  pass_.ShowStatus("Downloading " + path);
+  return false;
+}
+
+void TInstaller::StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched) {
+  const TFieldList fields = EntryFields(entry.Line);
+  pass_.ShowStatus("Extracting " + entry.Path);
+  pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(std::min<std::int64_t>(fetched.size, INT32_MAX)));
+  entry.Job = std::make_unique<TUnpackJob>(
+      pass_.Folder(), TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path)},
+      fields[1], plan_.UnpackBound(fields), pass_.Options().Http.cancelled);
+  entry.Attempt = fetched.attempt;
+  entry.Resumed = fetched.resumed;
+}
+
+void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed) {
+  while (pipeline.size() > keep) {
+    TQueuedUnpack& oldest = pipeline.front();
+    // While waiting, the file gauge follows the newest unpacking: its size
+    // is the gauge's maximum now.
+    while (!oldest.Job->WaitFor(std::chrono::milliseconds(16))) {
+      pass_.ThrowIfCancelled();
+      pass_.Calls().SetFileProgress(static_cast<std::int32_t>(pipeline.back().Job->Consumed()));
+    }
+    try {
+      oldest.Job->Commit();
+    } catch (const ECancelled&) {
+      throw;
+    } catch (const EInOutError& error) {
+      MarkFailed(oldest.Path, error.what(), failed);  // the game folder's failure: another copy would fare no better
+    } catch (const std::exception& error) {
+      std::string cause = error.what();
+      if (FetchAgain(oldest, cause)) continue;  // the new copy is waited for in turn
+      MarkFailed(oldest.Path, cause, failed);
+    }
+    pipeline.pop_front();
+  }
+  pass_.Calls().SetFileProgress(0);
+}
+
+bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
+  const std::size_t next = entry.Resumed ? entry.Attempt : entry.Attempt + 1;
+  // Gone first: the finished unpacking removes its packed file, whose name
+  // the new copy takes.
+  entry.Job.reset();
+  if (next >= servers_.Count()) return false;
+  const TFieldList fields = EntryFields(entry.Line);
+  pass_.ShowStatus("Downloading " + entry.Path);
+  pass_.Calls().SetGaugeMax(TGauge::File, SizeField(fields, entry.Line));
+  const TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
+  if (fetched.file.empty()) {
+    cause += "; then cannot download " + fetched.cause;
+    return false;
+  }
+  StartUnpacking(entry, fetched);
+  return true;
+}
+
+void TInstaller::MarkFailed(const std::string& path, const std::string& cause, bool& failed) {
+  pass_.SetEndStatus(kUpdateFailed);
+  failed = true;
+  pass_.MarkEntryFailed();
+  pass_.ReportFailure(QuotedForMessage(path) + ": " + cause);
+}
+
+}  // namespace orv

@@ -1,0 +1,33 @@
+#include "engine/ListEntry.h"
+
+#include <optional>
+
+#include "engine/LstFile.h"
+#include "support/Exception.h"
+#include "support/SafeText.h"
+#include "support/WholeNumber.h"
+
+namespace orv {
+
+TFieldList EntryFields(const std::string& line) {
+  TFieldList fields = SplitFields(line, "|");
+  if (fields.size() < 3)
+    throw Exception("The update list entry " + QuotedForMessage(line) + " does not have the three fields path|md5|size");
+  return fields;
+}
+
+std::int32_t SizeField(const TFieldList& fields, const std::string& line) {
+  const std::optional<std::int32_t> size = ParseWholeNumber(fields[0]);
+  if (!size || *size < 0)
+    throw Exception("The update list entry " + QuotedForMessage(line) + " has a size that is not a whole number of bytes");
+  return *size;
+}
+
+std::int32_t SettingValue(const TListFile& list, const char* key) {
+  const std::optional<std::int32_t> value = ParseWholeNumber(list.ReadValue("settings", key));
+  if (!value)
+    throw Exception(std::string("The update list's setting \"") + key + "\" is missing or not a whole number");
+  return *value;
+}
+
+}  // namespace orv

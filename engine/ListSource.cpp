@@ -1,0 +1,213 @@
+#include "engine/ListSource.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/DeltaPatcher.h"
+#include "engine/Downloader.h"
+#include "engine/GaugedUnpack.h"
+#include "engine/ListEntry.h"
+#include "engine/LstFile.h"
+#include "engine/PassContext.h"
+#include "engine/PatchServers.h"
+#include "engine/SideList.h"
+#include "engine/SpaceNeed.h"
+#include "engine/Unpacking.h"
+#include "support/ListSignature.h"
+#include "support/SafeText.h"
+#include "support/UnpackCache.h"
+#include "support/Utf8Path.h"
+#include "support/WholeNumber.h"
+
+namespace orv {
+
+namespace {
+
+// An Ed25519 signature is 64 bytes; anything much longer is not one.
+constexpr std::int64_t kMaxSignatureSize = 512;
+
+// A server's update list that is not to be applied; the next server's is
+// asked for.
+class EListUnusable : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+}  // namespace
+
+TListSource::TListSource(TPassContext& pass, TDownloader& downloads, TPatchServers& servers)
+    : pass_(pass), downloads_(downloads), servers_(servers) {}
+
+std::optional<std::string> TListSource::ObtainList() {
+  // Every server is asked: a lagging mirror must not hold players back
+  // while another has the newer release.
+  std::optional<TServerList> chosen;
+  std::vector<std::string> causes;
+  for (std::size_t server = 0; server < servers_.Count(); ++server) {
+    try {
+      TServerList list = ListFrom(server);
+      if (chosen && list.revision <= chosen->revision) continue;
+      chosen = std::move(list);
+      servers_.ChooseListServer(server);
+    } catch (const ECancelled&) {
+      throw;
+    } catch (const EListSignatureError& error) {
+      causes.push_back(error.what());
+    } catch (const EListUnusable& error) {
+      causes.push_back(error.what());
+    }
+  }
+  if (!chosen) {
+    pass_.ShowStatus(kUpdateFailed);
+    for (const std::string& cause : causes) pass_.ReportFailure(cause);
+    return std::nullopt;
+  }
+  // Kept before anything is applied: a pass that fails half way must not
+  // let an older signed list back in.
+  if (!pass_.Options().ListPublicKey.empty() && chosen->revision > pass_.Options().VerifiedRevision)
+    pass_.Calls().StoreVerifiedRevision(chosen->revision);
+  return std::move(chosen->text);
+}
+
+TListSource::TServerList TListSource::ListFrom(std::size_t server) {
+  HttpClient::Request request;
+  request.url = servers_.BaseUrl(server) + kListName + ".bz2";
+  request.fresh = true;  // a cache on the way must not hand out an older release's list
+  const std::string& url = request.url;
+  std::string packed;
+  if (!downloads_.DownloadToMemory(request, packed, true, pass_.Options().MaxListSize)) {
+    if (downloads_.Http().LastStatus() == 0) servers_.MarkUnreachable(server);
+    throw EListUnusable("Cannot download the update list " + url + ": " + downloads_.DownloadFailure());
+  }
+  if (!packed.starts_with("BZh")) {
+    // A page of the server's own, most often: the patch URL is wrong.
+    throw EListUnusable("Cannot download the update list " + url + ": the server sent " + std::to_string(packed.size()) +
+                        " bytes that are not a packed update list (they begin " +
+                        QuotedForMessage(packed.substr(0, 16)) + "); check the patch URL");
+  }
+  pass_.ShowStatus("");
+  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList);
+  TServerList list;
+  try {
+    list.text = UnpackList(packed);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    pass_.ShowStatus(kUpdateFailed);
+    throw EListUnusable("The update list " + url + " cannot be unpacked: " + error.what());
+  }
+  // A signed list that cannot be applied (another kind of file signed with
+  // the same key, say) is as unusable as a damaged one.
+  try {
+    const TListFile reader = TListFile::FromText(list.text, pass_.GameFolder() + kListName);
+    list.revision = SettingValue(reader, "Rev");
+    SettingValue(reader, "ModHosts");
+  } catch (const Exception& error) {
+    throw EListUnusable("The update list " + url + " cannot be applied: " + error.what());
+  }
+  CheckListRevision(list.revision);
+  return list;
+}
+
+void TListSource::CheckListRevision(std::int32_t revision) const {
+  const TPassOptions& options = pass_.Options();
+  if (options.ListPublicKey.empty()) return;
+  if (revision < options.LastRevision)
+    throw EListSignatureError("Refused the update list: its revision " + std::to_string(revision) +
+                              " is older than the revision " + std::to_string(options.LastRevision) +
+                              " already applied, so it may be an old list sent again");
+  if (revision < options.VerifiedRevision)
+    throw EListSignatureError("Refused the update list: its revision " + std::to_string(revision) +
+                              " is older than the signed revision " + std::to_string(options.VerifiedRevision) +
+                              " this folder has already received, so it may be an old list sent again");
+}
+
+// Judged only for a list that arrived, so a list that cannot be had is
+// reported as such, not as unsigned.
+void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind) {
+  const std::string signatureUrl = url + std::string(kSignatureSuffix);
+  HttpClient::Request request;
+  request.url = signatureUrl;
+  request.fresh = true;
+  std::string signature;
+  try {
+    if (!downloads_.DownloadToMemory(request, signature, false, kMaxSignatureSize))
+      throw EListSignatureError("it is not signed: its signature " + signatureUrl +
+                                " cannot be downloaded: " + downloads_.DownloadFailure());
+    VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    throw EListSignatureError("Refused the update list " + url + ": " + error.what());
+  }
+}
+
+std::string TListSource::UnpackList(const std::string& packedList) {
+  const TPassOptions& options = pass_.Options();
+  std::optional<TUnpackCache> cache;
+  if (!options.ListCacheFolder.empty()) {
+    const std::string& gameFolder = pass_.GameFolder();
+    TMD5Context folderDigest;
+    folderDigest.Update(gameFolder.data(), gameFolder.size());
+    cache.emplace(Utf8Path(options.ListCacheFolder) / ("list-" + DigestToHex(folderDigest.Finish()) + ".cache"));
+    if (std::optional<std::string> remembered = cache->Restore(packedList)) {
+      // The gauge moves as an unpacking would have moved it.
+      const auto size = static_cast<std::int32_t>(packedList.size());
+      pass_.Calls().SetGaugeMax(TGauge::File, size);
+      pass_.Calls().SetFileProgress(size);
+      pass_.Calls().SetFileProgress(0);
+      return std::move(*remembered);
+    }
+  }
+  TMemoryStream input(packedList);
+  TMemoryStream output;
+  UnpackStream(pass_, input, output, std::min(options.MaxUnpackedSize, options.MaxListSize * 4));
+  if (cache) cache->Store(packedList, output.Bytes());
+  return output.TakeBytes();
+}
+
+std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevision,
+                                                         const std::vector<std::string>& queue) {
+  const TPassOptions& options = pass_.Options();
+  if (!options.UseDeltas) return nullptr;
+  // From the server whose list the pass applies: the side list must be its.
+  const std::string url = servers_.ListServerUrl() + std::string(kSideListName);
+  try {
+    // Fetched out of the gauges' sight: it is no file of the queue.
+    std::string packed;
+    const auto receive = [&](const char* data, std::size_t size) {
+      if (static_cast<std::int64_t>(packed.size() + size) > options.MaxListSize)
+        throw EOverlongBody("the side list is too large");
+      packed.append(data, size);
+    };
+    HttpClient& http = downloads_.Http();
+    const long status = (http.Get(url, [] {}, receive) == HttpClient::Outcome::Complete) ? http.LastStatus() : 0;
+    if (status < 200 || status >= 300) return nullptr;  // a tree without one
+    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList);
+    TMemoryStream input(std::move(packed));
+    TMemoryStream text;
+    DecompressInto(input, text, options.MaxListSize * 4, [this](TStream&) { pass_.ThrowIfCancelled(); });
+    std::optional<TSideList> side = TSideList::Parse(text.Bytes());
+    // One of another release (a lagging cache, a mirror half synced) would
+    // offer deltas to sums this list does not give.
+    if (side && side->Revision() == listRevision && SizesPlausible(*side, queue))
+      return std::make_unique<TDeltaPatcher>(pass_.Folder(), std::move(*side), options.MaxDeltaMemory,
+                                             options.MaxUnpackedSize);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const std::exception&) {
+    // Unsigned, damaged or unreadable: the whole files serve as well.
+  }
+  return nullptr;
+}
+
+bool TListSource::SizesPlausible(const TSideList& side, const std::vector<std::string>& queue) const {
+  return std::all_of(queue.begin(), queue.end(), [&](const std::string& line) {
+    const TFieldList fields = SplitFields(line, "|");
+    const std::optional<std::int32_t> packed = fields.size() < 3 ? std::nullopt : ParseWholeNumber(fields[0]);
+    const std::optional<std::int64_t> unpacked = packed ? side.UnpackedSize(fields[2], fields[1]) : std::nullopt;
+    return !unpacked || PlausibleUnpackedSize(*packed, *unpacked, pass_.Options().MaxUnpackedSize);
+  });
+}
+
+}  // namespace orv

@@ -1,0 +1,58 @@
+#pragma once
+// Where a pass's update list comes from: the patch servers in turn, each
+// list's signature and revision judged, the list unpacked (or taken from
+// the cache of the last pass's), and the tree's side list of deltas.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ListSignature.h"
+
+namespace orv {
+
+class TDeltaPatcher;
+class TSideList;
+class TDownloader;
+class TPassContext;
+class TPatchServers;
+
+inline constexpr const char* kListName = "files.lst";
+
+class TListSource {
+ public:
+  TListSource(TPassContext& pass, TDownloader& downloads, TPatchServers& servers);
+
+  // The unpacked update list of the highest revision among the servers'
+  // valid ones (the first server's of those on a tie), or nothing, every
+  // server's cause reported, when none could be had. The server it came
+  // from is the one whose list the pass applies.
+  std::optional<std::string> ObtainList();
+  // The tree's side list when it belongs to the list of this revision and
+  // its sizes are plausible for the queued files; without it, every file
+  // comes whole.
+  std::unique_ptr<TDeltaPatcher> LoadSideList(std::int32_t listRevision, const std::vector<std::string>& queue);
+
+ private:
+  struct TServerList {
+    std::string text;
+    std::int32_t revision = 0;
+  };
+  // One server's list; raises what makes it unusable.
+  TServerList ListFrom(std::size_t server);
+  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind);
+  // With a key built in, a list older than the one applied, or than a signed
+  // one already received, is refused.
+  void CheckListRevision(std::int32_t revision) const;
+  // False when the side list gives a queued file an unpacked size its
+  // packed size cannot have: its figures are not to be trusted.
+  bool SizesPlausible(const TSideList& side, const std::vector<std::string>& queue) const;
+  std::string UnpackList(const std::string& packedList);
+
+  TPassContext& pass_;
+  TDownloader& downloads_;
+  TPatchServers& servers_;
+};
+
+}  // namespace orv

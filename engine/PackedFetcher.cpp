@@ -1,0 +1,139 @@
+#include "engine/PackedFetcher.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "engine/Downloader.h"
+#include "engine/ListEntry.h"
+#include "engine/PartialDownload.h"
+#include "engine/PassContext.h"
+#include "engine/PatchServers.h"
+#include "engine/WorkFolder.h"
+
+namespace orv {
+
+namespace {
+
+// Cut transfers of one file are tried again this many times.
+constexpr int kCutRetries = 2;
+
+}  // namespace
+
+TPackedFetcher::TPackedFetcher(TPassContext& pass, TDownloader& downloads, TPatchServers& servers)
+    : pass_(pass), downloads_(downloads), servers_(servers) {}
+
+TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t firstAttempt) {
+  const std::int32_t size = SizeField(fields, fields[2]);
+  TPartialDownload part(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], size);
+  TPackedFetch fetched;
+  // More than the file can be is no part of it.
+  if (part.Held() > size) part.Discard();
+  if (firstAttempt == 0 && size > 0 && part.Held() == size) {
+    // Complete already: a pass stopped before it was unpacked. A wrong sum
+    // fetches it again from the start.
+    fetched.file = part.File();
+    fetched.size = size;
+    fetched.resumed = true;
+    return fetched;
+  }
+  fetched.unreachable = true;
+  std::vector<std::string> causes;
+  // Taken once: a server set aside on the way keeps the later tries' turns.
+  const std::vector<std::size_t> order = servers_.Order();
+  for (std::size_t attempt = firstAttempt; attempt < order.size(); ++attempt) {
+    const std::size_t server = order[attempt];
+    if (servers_.Unreachable(server)) continue;
+    const std::string url = servers_.PackedUrl(server, fields[2], fields[1]);
+    std::string cause;
+    const TPartOutcome outcome = DownloadPart(part, url, BodyLimit(size), cause);
+    if (outcome == TPartOutcome::Complete) {
+      fetched.file = part.File();
+      fetched.size = part.Held();
+      fetched.attempt = attempt;
+      fetched.resumed = part.Resumed();
+      fetched.unreachable = false;
+      return fetched;
+    }
+    if (outcome == TPartOutcome::Unreachable) {
+      servers_.MarkUnreachable(server);
+    } else {
+      fetched.unreachable = false;
+    }
+    if (outcome == TPartOutcome::Stalled) servers_.SetAside(server);
+    causes.push_back(url + ": " + cause);
+  }
+  fetched.cause = causes.empty() ? "none of the patch servers can be reached" : JoinText(causes, "; ");
+  return fetched;
+}
+
+TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part, const std::string& url,
+                                                          std::int64_t maxBytes, std::string& cause) {
+  HttpClient& http = downloads_.Http();
+  for (int retry = 0;; ++retry) {
+    const HttpClient::Request request = part.RequestFor(url);
+    bool opened = false;
+    bool usable = false;
+    std::string misfit;
+    const auto open = [&] {
+      opened = true;
+      const HttpClient::Answer& answer = http.LastAnswer();
+      usable = answer.status >= 200 && answer.status < 300;
+      if (!usable) return;
+      try {
+        part.Open(answer, url);
+      } catch (const EAnswerDoesNotFit& error) {
+        usable = false;
+        misfit = error.what();
+      }
+    };
+    const auto write = [&](const char* data, std::size_t size) {
+      if (usable) part.Write(data, size);
+    };
+    // A cancel, or a file that cannot be written, leaves what arrived.
+    const HttpClient::Outcome outcome =
+        downloads_.Transfer(request, open, write, true, std::max<std::int64_t>(0, maxBytes - request.from));
+    part.Close();
+    const long status = http.LastStatus();
+    if (outcome == HttpClient::Outcome::Complete && usable) return TPartOutcome::Complete;
+    if (outcome == HttpClient::Outcome::BadUrl) {
+      // The entry's own name, not the server: the other entries go on.
+      cause = downloads_.LastError();
+      return TPartOutcome::Failed;
+    }
+    if (!misfit.empty() || status == 416) {
+      // What is held does not go on into what the server has: from the start.
+      part.Discard();
+      cause = misfit.empty() ? "the server refused to send the rest of the file from byte " + std::to_string(request.from)
+                             : misfit;
+    } else if (outcome == HttpClient::Outcome::NotOpened) {
+      // Unreachable, or a body refused as too long, which is not kept.
+      if (opened) part.Discard();
+      cause = downloads_.LastError();
+      return TPartOutcome::Unreachable;
+    } else if (!usable) {
+      cause = "the server answered with HTTP status " + std::to_string(status);
+      return TPartOutcome::Failed;
+    } else {
+      cause = downloads_.LastError();  // cut off: the next try asks for the rest
+      // A server that answers, then sends nothing, is not waited for again
+      // while another may send the file.
+      if (http.LastStalled() && servers_.Count() > 1) return TPartOutcome::Stalled;
+    }
+    if (retry == kCutRetries) return TPartOutcome::Failed;
+    PauseBeforeRetry(retry);
+  }
+}
+
+void TPackedFetcher::PauseBeforeRetry(int retry) const {
+  const auto until = std::chrono::steady_clock::now() + pass_.Options().RetryPause * (retry + 1);
+  while (std::chrono::steady_clock::now() < until) {
+    pass_.ThrowIfCancelled();
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+        until - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
+  }
+  pass_.ThrowIfCancelled();
+}
+
+}  // namespace orv

@@ -1,0 +1,47 @@
+#pragma once
+// Fetching a queued file's packed copy into its partial download: from the
+// servers in turn, going on where an earlier pass or try stopped, a cut
+// transfer tried again twice after a pause.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "support/Misc.h"
+
+namespace orv {
+
+class TDownloader;
+class TPartialDownload;
+class TPassContext;
+class TPatchServers;
+
+// An entry's packed file, fetched from the server of the firstAttempt-th
+// try on (see TPatchServers::InTurn).
+struct TPackedFetch {
+  std::string file;  // empty when no server delivered it
+  std::int64_t size = 0;
+  std::size_t attempt = 0;
+  bool resumed = false;
+  std::string cause;         // why the last server failed
+  bool unreachable = false;  // no server could be reached: the queue stops
+};
+
+class TPackedFetcher {
+ public:
+  TPackedFetcher(TPassContext& pass, TDownloader& downloads, TPatchServers& servers);
+
+  TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
+
+ private:
+  enum class TPartOutcome { Complete, Unreachable, Stalled, Failed };
+  // One server's copy into the partial download, a cut transfer tried again
+  // twice after a pause; a stalled one is not.
+  TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause);
+  void PauseBeforeRetry(int retry) const;
+
+  TPassContext& pass_;
+  TDownloader& downloads_;
+  TPatchServers& servers_;
+};
+
+}  // namespace orv

@@ -1,0 +1,50 @@
+#include "engine/PassContext.h"
+
+#include <filesystem>
+
+#include "engine/ListPath.h"
+#include "engine/WorkFolder.h"
+#include "support/Exception.h"
+#include "support/SafeText.h"
+
+namespace orv {
+
+TPassContext::TPassContext(PassFrontEnd& frontEnd, const TPassOptions& options)
+    : options_(options), calls_(frontEnd) {}
+
+TPassContext::~TPassContext() = default;
+
+void TPassContext::OpenGameFolder() {
+  gameFolder_ = std::filesystem::current_path().string() + "/";
+  folder_ = std::make_unique<platform::TAnchoredFolder>(std::filesystem::current_path());
+}
+
+void TPassContext::ShowStatus(const std::string& text) {
+  endStatus_ = text;
+  calls_.ShowStatus(text);
+}
+
+void TPassContext::ReportFailure(const std::string& cause) {
+  causes_.push_back(cause);
+  calls_.ReportFailure(cause);
+}
+
+void TPassContext::ThrowIfCancelled() const {
+  if (options_.Http.cancelled && *options_.Http.cancelled) throw ECancelled();
+}
+
+std::string TPassContext::LocalPath(const std::string& listPath) const {
+  const std::optional<std::string> relative = orv::GameFolderPath(listPath);
+  if (!relative)
+    throw Exception("Refused the update list entry " + QuotedForMessage(listPath) +
+                    ": its path leads out of the game folder or into the updater's working folder");
+  return *relative;
+}
+
+std::optional<TMD5Digest> TPassContext::LocalDigest(const std::string& relative) const {
+  const std::unique_ptr<TFileStream> file = folder_->TryOpenRead(relative);
+  if (!file) return std::nullopt;
+  return FileDigest(*file);
+}
+
+}  // namespace orv

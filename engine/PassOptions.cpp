@@ -1,0 +1,27 @@
+#include "engine/PassOptions.h"
+
+#include "support/Utf8Path.h"
+#include "support/platform/UserFolders.h"
+
+namespace orv {
+
+TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) {
+  TPassOptions options;
+  options.PatchUrls = asked.PatchUrls.empty() ? build.PatchUrls : asked.PatchUrls;
+  options.FullCheck = asked.FullCheck;
+  options.Backup = asked.Backup.value_or(build.BackupSwitch == 1);
+  options.LastRevision = asked.LastRevision;
+  options.VerifiedRevision = asked.VerifiedRevision;
+  options.RestartArguments = asked.RestartArguments;
+  options.HostsPath = asked.HostsPath;
+  options.MaxListSize = build.MaxListSize;
+  options.ListPublicKey = build.ListPublicKey;
+  const std::u8string cache = (platform::UserCacheFolder() / Utf8Path(build.ProductTitle)).u8string();
+  options.ListCacheFolder.assign(cache.begin(), cache.end());
+  options.UseDeltas = asked.UseDeltas;
+  options.Http.maxBytesPerSecond = asked.MaxBytesPerSecond;
+  options.Http.cancelled = asked.Cancelled;
+  return options;
+}
+
+}  // namespace orv

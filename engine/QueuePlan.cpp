@@ -1,0 +1,105 @@
+#include "engine/QueuePlan.h"
+
+#include <algorithm>
+#include <limits>
+#include <thread>
+
+#include "engine/DeltaPatcher.h"
+#include "engine/ListEntry.h"
+#include "engine/ListPath.h"
+#include "engine/PartialDownload.h"
+#include "engine/PassContext.h"
+#include "engine/SpaceNeed.h"
+#include "engine/WorkFolder.h"
+#include "support/ByteUnits.h"
+#include "support/WholeNumber.h"
+
+namespace orv {
+
+TQueuePlan::TQueuePlan(TPassContext& pass) : pass_(pass) {}
+
+TQueuePlan::~TQueuePlan() = default;
+
+void TQueuePlan::UseDeltas(std::unique_ptr<TDeltaPatcher> deltas) { deltas_ = std::move(deltas); }
+
+void TQueuePlan::PlanQueue(const std::vector<std::string>& queue) {
+  platform::TAnchoredFolder& folder = pass_.Folder();
+  std::vector<TQueuedFileSize> sizes;
+  downloadTotal_ = 0;
+  for (const std::string& line : queue) {
+    const TFieldList fields = SplitFields(line, "|");
+    const std::optional<std::string> target = fields.size() < 3 ? std::nullopt : orv::GameFolderPath(fields[2]);
+    if (!target) continue;  // it fails when its turn comes
+    TQueuedFileSize size;
+    size.packed = std::max(0, ParseWholeNumber(fields[0]).value_or(0));
+    // What arrived of it before is not downloaded again.
+    const std::int64_t held =
+        TPartialDownload(folder, std::string(TWorkFolder::kName), fields[1], static_cast<std::int32_t>(size.packed))
+            .Held();
+    if (deltas_) size.unpacked = deltas_->List().UnpackedSize(fields[2], fields[1]);
+    std::optional<std::int64_t> localSize;
+    try {
+      if (const std::unique_ptr<TFileStream> local = folder.TryOpenRead(*target)) localSize = local->Size();
+    } catch (const EInOutError&) {
+      // a link or an unreadable file: its entry fails in its turn
+    }
+    size.local = localSize.value_or(0);
+    // Held data longer than the file goes before its download (FetchPacked).
+    const std::int64_t toCome = held > size.packed ? size.packed : size.packed - held;
+    downloadTotal_ += PlanDelta(fields, *target, localSize).value_or(toCome);
+    sizes.push_back(size);
+  }
+  RequireFreeSpace(sizes);
+  pass_.Calls().SetDownloadTotal(downloadTotal_);
+}
+
+void TQueuePlan::RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes) {
+  const TPassOptions& options = pass_.Options();
+  const std::optional<std::uintmax_t> free = options.FreeSpace ? options.FreeSpace(pass_.Folder().Path()) : std::nullopt;
+  if (!free) return;  // the system cannot tell: the downloads will
+  // The downloads overlap the unpacking of earlier files on every core.
+  const std::size_t inFlight = std::max(1u, std::thread::hardware_concurrency()) + 1;
+  const std::int64_t needed = SpaceNeeded(sizes, inFlight, options.Backup);
+  const auto available = static_cast<std::int64_t>(std::min<std::uintmax_t>(*free, std::numeric_limits<std::int64_t>::max()));
+  if (needed <= available) {
+    unpackSlack_ = available - needed;
+    return;
+  }
+  throw Exception("Not enough free space in the game folder " + pass_.GameFolder() + ": the update needs " +
+                  ByteCountText(needed - available) + " more (" + ByteCountText(needed) + " in all, " +
+                  ByteCountText(available) + " free). Free some space and try again");
+}
+
+std::int64_t TQueuePlan::UnpackBound(const TFieldList& fields) const {
+  const std::int64_t maxUnpacked = pass_.Options().MaxUnpackedSize;
+  const std::optional<std::int64_t> listed = deltas_ ? deltas_->List().UnpackedSize(fields[2], fields[1]) : std::nullopt;
+  // The side list's size is exact: a byte more cannot have the listed sum.
+  if (listed) return std::min(maxUnpacked, *listed);
+  if (!unpackSlack_) return maxUnpacked;
+  // The plan took the file at its estimate; beyond it, at most the room
+  // left over once the whole queue is in.
+  const std::int64_t estimate = std::int64_t{SizeField(fields, fields[2])} * kUnpackedPerPacked;
+  return std::min(maxUnpacked, estimate + *unpackSlack_);
+}
+
+std::optional<std::int64_t> TQueuePlan::PlanDelta(const TFieldList& fields, const std::string& target,
+                                                  std::optional<std::int64_t> localSize) {
+  const auto local = localVersions_.find(target);
+  if (!deltas_ || !localSize || local == localVersions_.end()) return std::nullopt;
+  TLocalVersion& version = local->second;
+  version.deltaSize = deltas_->Offer(fields[2], version.sum, fields[1], *localSize);
+  return version.deltaSize;
+}
+
+std::optional<TQueuePlan::TDeltaChoice> TQueuePlan::DeltaFor(const std::string& target) const {
+  const auto local = localVersions_.find(target);
+  if (local == localVersions_.end() || !local->second.deltaSize) return std::nullopt;
+  return TDeltaChoice{local->second.sum, *local->second.deltaSize};
+}
+
+void TQueuePlan::Recount(std::int64_t change) {
+  downloadTotal_ += change;
+  pass_.Calls().SetDownloadTotal(downloadTotal_);
+}
+
+}  // namespace orv

@@ -1,0 +1,73 @@
+#include "engine/SelfUpdate.h"
+
+#include <algorithm>
+
+#include "engine/Downloader.h"
+#include "engine/GaugedUnpack.h"
+#include "engine/ListEntry.h"
+#include "engine/PassContext.h"
+#include "engine/PatchServers.h"
+#include "engine/WorkFolder.h"
+#include "support/SafeText.h"
+#include "support/UrlPath.h"
+#include "support/Utf8Path.h"
+#include "support/platform/SelfReplace.h"
+
+namespace orv {
+
+namespace {
+
+// The updater's own file is named bare: the restart script uses the name as
+// it stands.
+void RequireBareName(const std::string& name, const std::string& entry) {
+  const bool bare = name != "." && name != ".." &&
+                    std::none_of(name.begin(), name.end(), [](unsigned char c) {
+                      return c <= ' ' || c == '/' || c == '\\' || c == ':' || c == '\'' || c == '"';
+                    });
+  if (!bare) throw Exception("Refused the update list's self entry " + QuotedForMessage(entry) + ": its name must be a bare file name");
+}
+
+}  // namespace
+
+TSelfUpdate::TSelfUpdate(TPassContext& pass, TDownloader& downloads, const TPatchServers& servers)
+    : pass_(pass), downloads_(downloads), servers_(servers) {}
+
+void TSelfUpdate::CheckSelf(const std::string& entry) {
+  if (entry.empty()) return;
+  const TFieldList fields = EntryFields(entry);
+  const std::string& name = fields[2];
+  RequireBareName(name, entry);
+  pass_.LocalPath(name);
+  const std::optional<TMD5Digest> digest = pass_.LocalDigest(name);
+  if (digest && DigestToHex(*digest) == fields[1]) {
+    platform::RemoveSelfReplaceLeftovers(pass_.Folder(), name);
+    return;
+  }
+  const std::string packed = pass_.Work().NewName(".bz2");
+  if (!downloads_.DownloadFile(servers_.ListServerUrl() + UrlPathText(name) + ".bz2", packed, true,
+                               BodyLimit(SizeField(fields, entry))))
+    return;
+  try {
+    InstallSelf(packed, name, fields[1]);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (const std::exception& error) {
+    pass_.ShowStatus(kUpdateFailed);
+    pass_.ReportFailure("The updater's new version cannot be installed: " + std::string(error.what()));
+  }
+}
+
+void TSelfUpdate::InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum) {
+  if (!downloads_.LastError().empty()) throw Exception("its download broke off: " + downloads_.LastError());
+  const std::string fresh = pass_.Work().NewName(".new");
+  ExtractFile(pass_, packed, fresh, listedSum, true);
+  std::vector<std::string> arguments = pass_.Options().RestartArguments;
+  const std::string program = (pass_.Folder().Path() / Utf8Path(name)).string();
+  arguments.insert(arguments.begin(), program);
+  if (platform::InstallNewVersion(pass_.Folder(), fresh, name, arguments) == platform::TRestart::InPlace) {
+    program_ = program;
+    arguments_ = std::move(arguments);
+  }
+}
+
+}  // namespace orv

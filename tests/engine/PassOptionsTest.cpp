@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "engine/PassOptions.h"
+#include "support/Utf8Path.h"
+#include "support/platform/UserFolders.h"
+
+namespace orv::test {
+namespace {
+
+TPassBuild Build(std::int32_t backupSwitch) {
+  return {"Title of the build", {"http://build/one/", "http://build/two/"}, backupSwitch, 300, "ab12"};
+}
+
+TEST(PassOptionsTest, WhatTheFrontEndWasNotAskedComesFromTheBuild) {
+  for (const std::int32_t backupSwitch : {0, 1, 2}) {
+    const TPassOptions options = PassOptionsFor(Build(backupSwitch), {});
+    EXPECT_EQ(options.PatchUrls, Build(0).PatchUrls);
+    EXPECT_EQ(options.Backup, backupSwitch == 1) << backupSwitch;
+    EXPECT_EQ(options.MaxListSize, 300);
+    EXPECT_EQ(options.ListPublicKey, "ab12");
+    EXPECT_EQ(Utf8Path(options.ListCacheFolder), platform::UserCacheFolder() / "Title of the build");
+    EXPECT_FALSE(options.FullCheck);
+    EXPECT_TRUE(options.UseDeltas);
+    EXPECT_EQ(options.Http.maxBytesPerSecond, 0);
+    EXPECT_EQ(options.Http.cancelled, nullptr);
+  }
+}
+
+TEST(PassOptionsTest, WhatTheFrontEndWasAskedOverridesTheBuild) {
+  const std::atomic<bool> cancelled{false};
+  TPassRequest asked;
+  asked.PatchUrls = {"http://asked/"};
+  asked.FullCheck = true;
+  asked.Backup = false;
+  asked.LastRevision = 41;
+  asked.VerifiedRevision = 43;
+  asked.HostsPath = "/tmp/hosts";
+  asked.UseDeltas = false;
+  asked.MaxBytesPerSecond = 2048;
+  asked.Cancelled = &cancelled;
+  asked.RestartArguments = {"--full-check"};
+  const TPassOptions options = PassOptionsFor(Build(1), asked);
+  EXPECT_EQ(options.PatchUrls, asked.PatchUrls);
+  EXPECT_TRUE(options.FullCheck);
+  EXPECT_FALSE(options.Backup);
+  EXPECT_EQ(options.LastRevision, 41);
+  EXPECT_EQ(options.VerifiedRevision, 43);
+  EXPECT_EQ(options.HostsPath, "/tmp/hosts");
+  EXPECT_FALSE(options.UseDeltas);
+  EXPECT_EQ(options.Http.maxBytesPerSecond, 2048);
+  EXPECT_EQ(options.Http.cancelled, &cancelled);
+  EXPECT_EQ(options.RestartArguments, asked.RestartArguments);
+  // The build's bounds and key are not the front end's to change.
+  EXPECT_EQ(options.MaxListSize, 300);
+  EXPECT_EQ(options.ListPublicKey, "ab12");
+}
+
+}  // namespace
+}  // namespace orv::test
