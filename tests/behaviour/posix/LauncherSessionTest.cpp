@@ -3,15 +3,12 @@
 // of a failure.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "fixtures/CurrentFolder.h"
 #include "fixtures/TempDir.h"
+#include "fixtures/posix/TempUserFolders.h"
 #include "support/RevisionStore.h"
 #include "ui/behaviour/LauncherSession.h"
 
@@ -25,19 +22,6 @@ constexpr const char* kTitle = "Mendwright session test";
 // The per-user folders in a temporary home for the test's life.
 class LauncherSessionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-      const char* value = std::getenv(variable);
-      saved_.emplace_back(variable, value ? std::optional<std::string>(value) : std::nullopt);
-      setenv(variable, (home / variable).c_str(), 1);
-    }
-  }
-  void TearDown() override {
-    for (const auto& [variable, value] : saved_) {
-      if (value) setenv(variable, value->c_str(), 1); else unsetenv(variable);
-    }
-  }
-
   static TLauncherSettings Settings() {
     TLauncherSettings settings;
     settings.ProductTitle = kTitle;
@@ -45,12 +29,10 @@ class LauncherSessionTest : public ::testing::Test {
     return settings;
   }
 
-  TempDir home;
+  TempUserFolders user;
+  const std::filesystem::path& home = user.home.path();
   TempDir game;
   CurrentFolder inGame{game.path()};
-
- private:
-  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
 };
 
 TEST_F(LauncherSessionTest, TheFirstPassStartsFromTheFoldersRevisionAndANewOneIsKeptForTheNextStart) {
