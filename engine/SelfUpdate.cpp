@@ -22,7 +22,9 @@ namespace {
 void RequireBareName(const std::string& name, const std::string& entry) {
   const bool bare = name != "." && name != ".." &&
                     std::none_of(name.begin(), name.end(), [](unsigned char c) {
-                      return c <= ' ' || c == '/' || c == '\\' || c == ':' || c == '\'' || c == '"';
+                      // The restart script hands the name to cmd, which takes & ^ | < > for its own.
+                      return c <= ' ' || c == '/' || c == '\\' || c == ':' || c == '\'' || c == '"' || c == '&' ||
+                             c == '^' || c == '|' || c == '<' || c == '>';
                     });
   if (!bare) throw Exception("Refused the update list's self entry " + QuotedForMessage(entry) + ": its name must be a bare file name");
 }

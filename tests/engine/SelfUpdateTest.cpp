@@ -92,12 +92,19 @@ TEST_F(SelfUpdateTest, FailedDownloadOrUnpackingLeavesTheUpdaterAsItWas) {
   }
 }
 
-TEST_F(SelfUpdateTest, NameWithAFolderPartIsRefused) {
-  Publish("..\\Launcher", "version 2");
-  const PassRecord pass = Run();
-  EXPECT_EQ(FinalStatus(pass), "Update Failed");
-  ASSERT_EQ(pass.failures.size(), 1u);
-  EXPECT_NE(pass.failures[0].find("bare file name"), std::string::npos);
+// A folder part, or what the restart script's command interpreter would
+// take for another command.
+TEST_F(SelfUpdateTest, NameThatIsNoBareFileNameIsRefused) {
+  for (const char* name : {"..\\Launcher", "Launch&calc.exe", "Launch^er.exe"}) {
+    SCOPED_TRACE(name);
+    tree = PatchTree(served.path());
+    SetUp();
+    Publish(name, "version 2");
+    const PassRecord pass = Run();
+    EXPECT_EQ(FinalStatus(pass), "Update Failed");
+    ASSERT_EQ(pass.failures.size(), 1u);
+    EXPECT_NE(pass.failures[0].find("bare file name"), std::string::npos);
+  }
 }
 
 #ifndef _WIN32  // tests/engine/win/ has the Windows updater's own
