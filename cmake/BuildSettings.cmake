@@ -2,6 +2,9 @@
 # to brand the updater for another server; the defaults point at the demo
 # patch server that scripts/run.sh serves on 127.0.0.1.
 set(ORV_PRODUCT_TITLE "OrvKestrin Dawnfall" CACHE STRING "Product title (window title, per-user store key)")
+set(ORV_COMPANY_NAME "Mendwright" CACHE STRING "Company named in the Windows executables' version information")
+set(ORV_PRODUCT_VERSION "${PROJECT_VERSION}" CACHE STRING
+    "Release number in the Windows executables' version information: one to four numbers separated by dots")
 set(ORV_SHORTCUT_NAME "" CACHE STRING "Desktop shortcut name; empty for none")
 set(ORV_NEWS_URL "http://127.0.0.1:8642/upd/news/index.html" CACHE STRING "News page URL")
 set(ORV_PATCH_URL "http://127.0.0.1:8642/upd/patch/" CACHE STRING
@@ -15,6 +18,23 @@ string(LENGTH "${ORV_LIST_PUBLIC_KEY}" orv_key_length)
 if(NOT ORV_LIST_PUBLIC_KEY MATCHES "^[0-9a-fA-F]*$" OR NOT orv_key_length MATCHES "^(0|64)$")
   message(FATAL_ERROR "ORV_LIST_PUBLIC_KEY must be empty or the 64 hex digits of a public key from patch-tree keygen")
 endif()
+
+if(NOT ORV_PRODUCT_VERSION MATCHES "^[0-9]+(\\.[0-9]+)?(\\.[0-9]+)?(\\.[0-9]+)?$")
+  message(FATAL_ERROR "ORV_PRODUCT_VERSION must be one to four numbers separated by dots, such as 1.4.2")
+endif()
+# Windows wants all four numbers, each below 65536.
+string(REPLACE "." ";" orv_version_parts "${ORV_PRODUCT_VERSION}")
+list(LENGTH orv_version_parts orv_version_count)
+while(orv_version_count LESS 4)
+  list(APPEND orv_version_parts 0)
+  math(EXPR orv_version_count "${orv_version_count} + 1")
+endwhile()
+foreach(orv_part IN LISTS orv_version_parts)
+  if(orv_part GREATER 65535)
+    message(FATAL_ERROR "ORV_PRODUCT_VERSION: each number must be below 65536")
+  endif()
+endforeach()
+list(JOIN orv_version_parts "." ORV_VERSION4)
 
 # The patch servers as the items of a C++ array.
 set(ORV_PATCH_URL_ITEMS "")

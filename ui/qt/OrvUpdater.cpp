@@ -1,4 +1,5 @@
 // The launcher: the main window, the hidden options dialog, the event loop.
+#include <QtGui/QIcon>
 #include <QtWidgets/QApplication>
 
 #include <cstdlib>
@@ -14,6 +15,9 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the news view asks for it before the application exists
   QApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName("Mendwright");
+  // The picture of the Windows executables; the desktop entry names it too.
+  QApplication::setWindowIcon(QIcon(":/icon/launcher.png"));
+  QGuiApplication::setDesktopFileName("orvupdater");
   orv::TFMain FMain;
   orv::TForm1 Form1(FMain);
   FMain.AttachOptionsDialog(Form1);
