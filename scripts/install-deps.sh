@@ -18,7 +18,7 @@ packages=(
 windows=false
 if [ "${1:-}" = --windows ] || [ "${CI:-}" = true ]; then
   windows=true
-  packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool)
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev autoconf automake libtool osslsigncode)
 fi
 
 missing=()
