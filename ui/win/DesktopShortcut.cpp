@@ -6,22 +6,13 @@
 #include <shlobj.h>
 
 #include <filesystem>
-#include <vector>
 
+#include "support/platform/win/RunningProgram.h"
 #include "support/platform/win/WideText.h"
 
 namespace orv::win {
 
 namespace {
-
-std::wstring RunningProgram() {
-  std::vector<wchar_t> path(MAX_PATH);
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) return std::wstring(path.data(), length);
-    path.resize(path.size() * 2);
-  }
-}
 
 void SaveLink(const std::wstring& file, const std::wstring& target, const std::wstring& folder,
               const std::wstring& description) {
@@ -46,7 +37,7 @@ void CreateDesktopShortcut(const std::string& ShortcutName, const std::string& D
   if (ShortcutName.empty()) return;
   wchar_t desktop[MAX_PATH + 1] = {};
   if (!SHGetSpecialFolderPathW(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE)) return;
-  const std::wstring program = RunningProgram();
+  const std::wstring program = platform::RunningProgram().wstring();
   const std::wstring folder = std::filesystem::path(program).parent_path().wstring() + L"\\";
   SaveLink(std::wstring(desktop) + L"\\" + platform::Widen(ShortcutName) + L".lnk", program, folder,
            platform::Widen(Description));

@@ -4,6 +4,7 @@
 #include <ocidl.h>
 
 #include "support/platform/win/WideText.h"
+#include "ui/win/BrowserEmulation.h"
 #include "ui/win/SystemBrowser.h"
 
 namespace orv::win {
@@ -51,6 +52,14 @@ long Number(const VARIANT& value) {
 void Cancel(const DISPPARAMS& params, unsigned index) {
   const VARIANT& argument = params.rgvarg[params.cArgs - 1 - index];
   if (argument.vt == (VT_BYREF | VT_BOOL) && argument.pboolVal) *argument.pboolVal = VARIANT_TRUE;
+}
+
+// The control's own shortcuts out of the news page: Ctrl+N (a new window),
+// Ctrl+O and Ctrl+L (open any address), Ctrl+P (print), Ctrl+S (save to
+// any folder).
+bool IsControlShortcut(WPARAM key) {
+  if (GetKeyState(VK_CONTROL) >= 0) return false;
+  return key == 'N' || key == 'O' || key == 'L' || key == 'P' || key == 'S';
 }
 
 bool SameObject(IUnknown* a, IUnknown* b) {
@@ -111,6 +120,7 @@ TNewsBrowser::TNewsBrowser(HWND parent, const RECT& place, const std::string& ne
                            std::chrono::milliseconds timeout)
     : timerOwner_(timerOwner), newsUrl_(newsUrl), timeout_(timeout), navigation_(newsUrl) {
   if (!AtlHost()) return;
+  AskForNewestDocumentMode();  // read when the control's engine starts
   host_ = CreateWindowExW(0, L"AtlAxWin", L"Shell.Explorer.2", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, place.left,
                           place.top, place.right - place.left, place.bottom - place.top, parent, nullptr,
                           GetModuleHandleW(nullptr), nullptr);
@@ -125,6 +135,8 @@ void TNewsBrowser::Connect() {
   control->Release();
   if (!browser_) return;
   browser_->put_Silent(VARIANT_TRUE);  // no script error boxes over the launcher
+  // A file or link dropped on the page would be opened by the control itself.
+  browser_->put_RegisterAsDropTarget(VARIANT_FALSE);
   IConnectionPointContainer* container = nullptr;
   if (FAILED(browser_->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)))) return;
   IConnectionPoint* point = nullptr;
@@ -249,7 +261,8 @@ bool TNewsBrowser::PreTranslate(const MSG& message) {
       if (message.wParam == VK_RETURN || message.wParam == VK_SPACE)
         activation_.Touched(UserActivation::Clock::now());
       // The menu key and Shift+F10 would open the control's own menu.
-      return message.wParam == VK_APPS || (message.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0);
+      return message.wParam == VK_APPS || (message.wParam == VK_F10 && GetKeyState(VK_SHIFT) < 0) ||
+             IsControlShortcut(message.wParam);
     case WM_RBUTTONDOWN:
     case WM_RBUTTONDBLCLK:
       return true;

@@ -12,6 +12,7 @@
 #include "support/Misc.h"
 #include "support/platform/Process.h"
 #include "support/platform/win/CommandLine.h"
+#include "support/platform/win/RunningProgram.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -37,15 +38,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   BY_HANDLE_FILE_INFORMATION first{}, second{};
   return identity(a, first) && identity(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
          first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-
-fs::path RunningProgram() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) return path.substr(0, length);
-    path.resize(path.size() * 2);
-  }
 }
 
 // The command interpreter reads a batch file in the console's (OEM) code

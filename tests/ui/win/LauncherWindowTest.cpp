@@ -10,6 +10,7 @@
 #include <shlobj.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "BuildSettings.h"
@@ -20,6 +21,7 @@
 #include "fixtures/TempDir.h"
 #include "support/RevisionStore.h"
 #include "support/platform/win/WideText.h"
+#include "ui/win/BrowserEmulation.h"
 #include "ui/win/FailureDetailsBox.h"
 #include "ui/win/Frm2.h"
 #include "ui/win/SystemBrowser.h"
@@ -242,6 +244,80 @@ TEST_F(WinLauncherWindowTest, NewsNavigationFollowsTheRuleThroughTheControlsEven
   MSG rightPress{news.Host(), WM_RBUTTONDOWN, 0, 0, 0, {}};
   EXPECT_TRUE(news.PreTranslate(rightPress));
   topLevel->Release();
+}
+
+// The values under a registry key, by name, with their DWORD data (0 for another type).
+std::map<std::wstring, DWORD> RegistryValues(HKEY root, const wchar_t* keyName) {
+  std::map<std::wstring, DWORD> values;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) return values;
+  for (DWORD index = 0;; ++index) {
+    wchar_t name[512];
+    DWORD nameLength = 512;
+    DWORD type = 0;
+    DWORD data = 0;
+    DWORD size = sizeof data;
+    const LSTATUS status =
+        RegEnumValueW(key, index, name, &nameLength, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    values[std::wstring(name, nameLength)] = status == ERROR_SUCCESS && type == REG_DWORD ? data : 0;
+  }
+  RegCloseKey(key);
+  return values;
+}
+
+// The news view asks for the newest document mode for this program's own
+// file name, per user only, and leaves every other program's value alone.
+TEST_F(WinLauncherWindowTest, TheNewsViewAsksForTheNewestDocumentModeForItsOwnProgramOnly) {
+  const std::wstring own = win::OwnProgramFileName();
+  ASSERT_EQ(own, L"win_window_tests.exe");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, win::kBrowserEmulationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  RegDeleteValueW(key, own.c_str());
+  const DWORD otherMode = 8000;
+  RegSetValueExW(key, L"another-program.exe", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&otherMode),
+                 sizeof otherMode);
+  std::map<std::wstring, DWORD> expected = RegistryValues(HKEY_CURRENT_USER, win::kBrowserEmulationKey);
+  const auto machineWide = RegistryValues(HKEY_LOCAL_MACHINE, win::kBrowserEmulationKey);
+
+  Open();
+  expected[own] = 11001;
+  EXPECT_EQ(RegistryValues(HKEY_CURRENT_USER, win::kBrowserEmulationKey), expected);
+  EXPECT_EQ(RegistryValues(HKEY_LOCAL_MACHINE, win::kBrowserEmulationKey), machineWide);
+  RegDeleteValueW(key, L"another-program.exe");
+  RegCloseKey(key);
+}
+
+// The control's own ways out of the news page: its shortcuts and a drop.
+TEST_F(WinLauncherWindowTest, TheNewsViewRefusesTheControlsShortcutsAndDrops) {
+  Open();
+  win::TNewsBrowser& news = window->News();
+  ASSERT_NE(news.Browser(), nullptr) << "the system has no WebBrowser control";
+  VARIANT_BOOL dropTarget = VARIANT_TRUE;
+  ASSERT_EQ(news.Browser()->get_RegisterAsDropTarget(&dropTarget), S_OK);
+  EXPECT_EQ(dropTarget, VARIANT_FALSE) << "a file or link dropped on the page would open";
+
+  struct Case {
+    WPARAM key;
+    bool control;
+    bool refused;
+  };
+  const Case cases[] = {
+      {'N', true, true}, {'O', true, true}, {'P', true, true}, {'L', true, true},
+      {'S', true, true}, {'N', false, false}, {'C', true, false},  // typing and copying stay the page's
+  };
+  BYTE keys[256];
+  GetKeyboardState(keys);
+  for (const Case& c : cases) {
+    keys[VK_CONTROL] = c.control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG press{news.Host(), WM_KEYDOWN, c.key, 0, 0, {}};
+    EXPECT_EQ(news.PreTranslate(press), c.refused) << (c.control ? "Ctrl+" : "") << static_cast<char>(c.key);
+  }
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
 }
 
 TEST_F(WinLauncherWindowTest, AFailedPassOffersDetailsWithTheCauseAndAGoodOneDoesNot) {
