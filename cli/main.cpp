@@ -13,6 +13,7 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
+#include "engine/HostsStep.h"
 #include "support/ByteUnits.h"
 #include "support/RevisionStore.h"
 #include "support/Utf8Path.h"
@@ -76,6 +77,8 @@ int RunOnePass(const Options& options) {
   asked.LastRevision = revisions.Read();
   asked.VerifiedRevision = revisions.ReadVerified();
   asked.HostsPath = given.hostsFile;
+  // The consent prompt only with a player at the console to answer it.
+  asked.AskForRights = isatty(STDIN_FILENO) == 1;
   asked.UseDeltas = !options.noDeltas;
   if (!options.limitRate.empty()) asked.MaxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
   asked.Cancelled = &stopRequested;
@@ -107,6 +110,10 @@ int RunOnePass(const Options& options) {
 
 int main(int argc, char** argv) {
   orv::platform::IgnoreWriteSignals();
+  // UTF-8 on every system.
+  std::vector<std::string> arguments = orv::platform::ProgramArguments(argc, argv);
+  // This program started again with administrator rights for the hosts file only.
+  if (int status = 0; orv::RunHostsStepIfAsked(arguments, status)) return status;
   orv::platform::CatchStopRequests(OnStopSignal);
 
   Options options;
@@ -151,8 +158,7 @@ int main(int argc, char** argv) {
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
              "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "
              "left behind).");
-  // UTF-8 on every system, without the program's name, last first.
-  std::vector<std::string> arguments = orv::platform::ProgramArguments(argc, argv);
+  // Without the program's name, last first.
   if (!arguments.empty()) arguments.erase(arguments.begin());
   std::reverse(arguments.begin(), arguments.end());
   try {

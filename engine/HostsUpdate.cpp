@@ -1,43 +1,58 @@
 #include "engine/HostsUpdate.h"
 
-#include <filesystem>
-#include <memory>
-#include <optional>
-
+#include "engine/HostsElevation.h"
 #include "engine/HostsPatch.h"
 #include "engine/PassContext.h"
 #include "support/Misc.h"
 #include "support/TextFile.h"
 #include "support/Utf8Path.h"
+#include "support/platform/Elevation.h"
 #include "support/platform/HostsFile.h"
-#include "support/platform/ReplaceFile.h"
 
 namespace orv {
 
-void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries) {
-  const std::string& hostsPath = pass.Options().HostsPath;
-  const std::filesystem::path file = hostsPath.empty() ? platform::SystemHostsFile() : Utf8Path(hostsPath);
+std::optional<std::vector<std::string>> PatchedHostsLines(const std::filesystem::path& file,
+                                                          const std::vector<std::string>& entries) {
   std::vector<std::string> lines;
   {
     TTextFileReader reader(file);
     for (std::string line; reader.ReadLine(line);) lines.emplace_back(TrimLine(line));
   }
-  const std::optional<std::vector<std::string>> patched = PatchHostsLines(std::move(lines), entries);
+  return PatchHostsLines(std::move(lines), entries);
+}
+
+std::unique_ptr<platform::TFileReplacement> OpenHostsReplacement(const std::filesystem::path& file) {
+  // A hosts file mounted on its own, as in containers, is rewritten where it is.
+  return std::make_unique<platform::TFileReplacement>(file, platform::TWhenPinned::RewriteInPlace);
+}
+
+void WriteHostsLines(platform::TFileReplacement& replacement, const std::vector<std::string>& lines) {
+  std::string content;
+  for (const std::string& line : lines) content.append(line).append(platform::kLineEnding);
+  replacement.Write(content);
+  replacement.Commit();
+}
+
+void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries) {
+  const std::string& hostsPath = pass.Options().HostsPath;
+  const std::filesystem::path file = hostsPath.empty() ? platform::SystemHostsFile() : Utf8Path(hostsPath);
+  const std::optional<std::vector<std::string>> patched = PatchedHostsLines(file, entries);
   if (!patched) return;
   std::unique_ptr<platform::TFileReplacement> replacement;
   try {
-    // A hosts file mounted on its own, as in containers, is rewritten where it is.
-    replacement = std::make_unique<platform::TFileReplacement>(file, platform::TWhenPinned::RewriteInPlace);
+    replacement = OpenHostsReplacement(file);
   } catch (const EInOutError& error) {
+    // The elevated step knows only the system's hosts file.
+    if (hostsPath.empty() && platform::ElevationAvailable()) {
+      ApplyHostsWithRights(pass, entries);
+      return;
+    }
     throw EInOutError(std::string(error.what()) +
                       ". Changing the hosts file needs administrator rights: run the updater once as "
                       "administrator, or make the file writable for your user");
   }
   pass.ShowStatus("Applying changes to Hosts");
-  std::string content;
-  for (const std::string& line : *patched) content.append(line).append(platform::kLineEnding);
-  replacement->Write(content);
-  replacement->Commit();
+  WriteHostsLines(*replacement, *patched);
   pass.ShowStatus("Hosts file chamged");
 }
 

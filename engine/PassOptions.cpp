@@ -14,6 +14,7 @@ TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) 
   options.VerifiedRevision = asked.VerifiedRevision;
   options.RestartArguments = asked.RestartArguments;
   options.HostsPath = asked.HostsPath;
+  options.AskForRights = asked.AskForRights;
   options.MaxListSize = build.MaxListSize;
   options.ListPublicKey = build.ListPublicKey;
   const std::u8string cache = (platform::UserCacheFolder() / Utf8Path(build.ProductTitle)).u8string();

@@ -40,6 +40,10 @@ struct TPassOptions {
   std::vector<std::string> RestartArguments;
   // The hosts file to patch; empty for the system's own.
   std::string HostsPath;
+  // Whether the pass may ask the player for administrator rights (the
+  // system's consent prompt) for the one step that changes the system's
+  // hosts file when the player may not: a player is there to answer.
+  bool AskForRights = false;
   // An unpacked file larger than this is refused as a bzip2 bomb.
   std::int64_t MaxUnpackedSize = kDefaultMaxUnpackedSize;
   // A packed update list larger than this is refused unread; its unpacked
@@ -90,6 +94,7 @@ struct TPassRequest {
   std::int32_t LastRevision = 0;
   std::int32_t VerifiedRevision = -1;
   std::string HostsPath;
+  bool AskForRights = false;
   bool UseDeltas = true;
   std::int64_t MaxBytesPerSecond = 0;  // 0: no limit
   const std::atomic<bool>* Cancelled = nullptr;

@@ -59,6 +59,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   options.LastRevision = settings.lastRevision;
   options.VerifiedRevision = settings.verifiedRevision;
   options.HostsPath = settings.hostsPath;
+  options.AskForRights = settings.askForRights;
   options.MaxUnpackedSize = settings.maxUnpackedSize;
   options.MaxListSize = settings.maxListSize;
   options.ListPublicKey = settings.listPublicKey;

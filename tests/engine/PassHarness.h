@@ -71,6 +71,7 @@ struct PassSettings {
   std::int32_t verifiedRevision = -1;
   long stallTimeoutSeconds = 60;
   std::string hostsPath;
+  bool askForRights = false;
   std::string listPublicKey;
   std::int64_t maxUnpackedSize = kDefaultMaxUnpackedSize;
   std::int64_t maxListSize = kDefaultMaxListSize;

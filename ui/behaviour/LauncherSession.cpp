@@ -49,6 +49,7 @@ void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::fun
   asked.VerifiedRevision = verifiedRevision_;
   asked.MaxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
   asked.Cancelled = &cancelPass_;
+  asked.AskForRights = true;  // the player sits at the window
   auto pass = std::make_unique<GFilesThread>(frontEnd, PassOptionsFor(settings_.PassBuild(), asked));
   GFilesThread::Start(std::move(pass), [this, ended = std::move(ended)](const TPassOutcome& outcome) {
     outcome_ = outcome;

@@ -6,11 +6,15 @@
 
 #include <cstdlib>
 
+#include "engine/HostsStep.h"
+#include "support/platform/ProgramArguments.h"
 #include "ui/win/ErrorBox.h"
 #include "ui/win/Frm2.h"
 #include "ui/win/UnitMain.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  // This program started again with administrator rights for the hosts file only.
+  if (int status = 0; orv::RunHostsStepIfAsked(orv::platform::ProgramArguments(0, nullptr), status)) return status;
   // A single-threaded apartment on the window thread, for the WebBrowser
   // control, the picture decoder and the shell link.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
