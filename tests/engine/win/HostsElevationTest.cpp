@@ -11,6 +11,7 @@
 #include "engine/HostsElevation.h"
 #include "engine/HostsStep.h"
 #include "fixtures/win/ChildProcess.h"
+#include "fixtures/win/SystemHostsLock.h"
 #include "support/Utf8Path.h"
 #include "support/platform/Elevation.h"
 #include "support/platform/HostsFile.h"
@@ -55,6 +56,7 @@ class HostsElevationTest : public PassTest {
     tree.AddFile("files_critical", "a.dat", "a");
   }
 
+  SystemHostsLock lock;  // held from before SetUp to after TearDown
   const fs::path hosts = platform::SystemHostsFile();
   std::string saved;
   TempDir log;

@@ -12,6 +12,7 @@
 #include "PassHarness.h"
 #include "fixtures/FaultServer.h"
 #include "fixtures/win/ChildProcess.h"
+#include "fixtures/win/SystemHostsLock.h"
 #include "support/RevisionStore.h"
 #include "support/Utf8Path.h"
 #include "support/platform/FileLock.h"
@@ -98,6 +99,7 @@ TEST_F(WindowsUpdaterTest, AGameFolderAndAListedFileNamedOutsideAsciiAreUpdated)
 // updater finds it without --hosts-file: hosts.msn in its place where that
 // exists, and a read-only file kept with the reason said.
 TEST_F(WindowsUpdaterTest, TheSystemsHostsFileIsPatchedInTheWindowsFolder) {
+  const SystemHostsLock lock;
   const fs::path system = platform::SystemHostsFile();
   const fs::path etc = system.parent_path();
   ASSERT_EQ(system.filename(), "hosts");
