@@ -23,8 +23,9 @@ if [ -n "${ORV_SIGN_PKCS12:-}" ]; then
   [ -z "${ORV_SIGN_CERT:-}${ORV_SIGN_KEY:-}" ] || fail "give ORV_SIGN_PKCS12 or ORV_SIGN_CERT with ORV_SIGN_KEY, not both"
   identity=(-pkcs12 "$ORV_SIGN_PKCS12")
 elif [ -n "${ORV_SIGN_CERT:-}" ] || [ -n "${ORV_SIGN_KEY:-}" ]; then
-  [ -n "${ORV_SIGN_CERT:-}" ] && [ -n "${ORV_SIGN_KEY:-}" ] ||
+  if [ -z "${ORV_SIGN_CERT:-}" ] || [ -z "${ORV_SIGN_KEY:-}" ]; then
     fail "ORV_SIGN_CERT and ORV_SIGN_KEY go together: the certificate and its private key"
+  fi
   identity=(-certs "$ORV_SIGN_CERT" -key "$ORV_SIGN_KEY")
 else
   exit 0  # no certificate: unsigned, as built

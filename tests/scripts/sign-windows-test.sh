@@ -36,7 +36,7 @@ grep -q 'ORV_SIGN_KEY' "$work/err" || fail "the refusal names no key: $(cat "$wo
 cmp -s "${files[0]}" "$1" || fail "changed by a refused signing"
 
 # Certificate and key: every file verifies, once and again after signing anew.
-for round in 1 2; do
+for _ in 1 2; do
   ORV_SIGN_CERT=$work/cert.pem ORV_SIGN_KEY=$work/key.pem ORV_SIGN_NAME="Test launcher" bash "$script" "${files[@]}"
   for file in "${files[@]}"; do verify "$file"; done
 done
