@@ -44,14 +44,15 @@ TEST(LayoutTest, TheMainWindowsControlsLieOnItsSkinUnderNamesOfTheirOwn) {
 
 TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) {
   using namespace dialoglayout;
-  for (const TCaption& caption : kCaptions) EXPECT_TRUE(Inside(caption.place, kDialogSkin, caption.text));
-  for (const TComboBoxLook& box : {kResolutionBox, kColorQualityBox, kRefreshRateBox, kLootBox, kSpeedLimitBox})
+  for (const TCaption& caption : kCaptions) EXPECT_TRUE(Inside(caption.place, kDialogSkin, caption.text.english));
+  for (const TComboBoxLook& box : {kResolutionBox, kColorQualityBox, kRefreshRateBox, kLootBox, kSpeedLimitBox,
+                                      kLanguageBox})
     EXPECT_TRUE(Inside(box.place, kDialogSkin, box.name));
   for (const TCheckBoxLook& box : {kLowDetailBox, kFullScreenBox, kBackupBox})
     EXPECT_TRUE(Inside(box.place, kDialogSkin, box.name));
   for (const TTextButtonLook& button : {kApplyButton, kCancelButton, kCopyButton})
     EXPECT_TRUE(Inside(button.place, kDialogSkin, button.name));
-  for (const TPlace& text : {kCausesText, kLogPathText, kDetailsHeading.place, kLogHeading.place})
+  for (const TPlace& text : {kCausesText, kLogPathText, kDetailsHeading.place, kLogHeading.place, kTitleBand})
     EXPECT_TRUE(Inside(text, kDialogSkin, "a text of the failure details"));
   EXPECT_TRUE(Inside(kDetailsCross.place, kDialogSkin, kDetailsCross.name));
 

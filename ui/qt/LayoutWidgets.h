@@ -1,6 +1,7 @@
 #pragma once
 // The layout table's words as Qt's, and the widgets made from its rows.
 #include <QtCore/QRect>
+#include <QtCore/QString>
 #include <QtGui/QColor>
 
 #include "ui/behaviour/Layout.h"
@@ -14,9 +15,14 @@ class TImgBtn;
 
 inline QRect Rect(const TPlace& place) { return QRect(place.left, place.top, place.width, place.height); }
 inline QColor Colour(const TColour& colour) { return QColor(colour.red, colour.green, colour.blue); }
+// A catalogue text as shown in the chosen language.
+inline QString Shown(const TText& text) { return QString::fromStdString(text.Shown()); }
 
 // A label of the caption, as plain text: what it shows is never read as markup.
 QLabel* MakeCaption(QWidget* parent, const TCaption& caption);
+// A box's title over the skin's title band, shortened with an ellipsis when
+// a language's is longer than the band.
+QLabel* MakeTitle(QWidget* parent, const TCaption& caption);
 // A picture button with the artwork's three pictures; the caller sets OnClick.
 TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button);
 // A picture strip of the skin, hidden.

@@ -5,6 +5,8 @@
 
 #include "support/platform/Console.h"
 #include "ui/qt/Frm2.h"
+#include "ui/behaviour/LauncherSettings.h"
+#include "ui/behaviour/WindowLanguage.h"
 #include "ui/qt/UnitMain.h"
 
 int main(int argc, char** argv) {
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);  // the news view asks for it before the application exists
   QApplication app(argc, argv);
   QGuiApplication::setApplicationDisplayName("Mendwright");
+  orv::ChooseWindowLanguage(orv::TLauncherSettings::FromBuild().ProductTitle);
   orv::TFMain FMain;
   orv::TForm1 Form1(FMain);
   FMain.AttachOptionsDialog(Form1);

@@ -65,7 +65,7 @@ void TFMain::CreateControls() {
   detailsLink_ = MakeCaption(this, kDetailsLink);
   detailsLink_->setTextFormat(Qt::RichText);
   detailsLink_->setText(QString("<a href=\"details\" style=\"color: %1\">%2</a>")
-                            .arg(Colour(kDetailsLink.colour).name(), kDetailsLink.text));
+                            .arg(Colour(kDetailsLink.colour).name(), Shown(kDetailsLink.text).toHtmlEscaped()));
   detailsLink_->adjustSize();
   detailsLink_->hide();
   connect(detailsLink_, &QLabel::linkActivated, this,

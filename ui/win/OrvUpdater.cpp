@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "ui/behaviour/LauncherSettings.h"
+#include "ui/behaviour/WindowLanguage.h"
 #include "ui/win/ErrorBox.h"
 #include "ui/win/Frm2.h"
 #include "ui/win/UnitMain.h"
@@ -17,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   orv::win::SetApplicationTitle("Mendwright");
   int status = 0;
   try {
+    orv::ChooseWindowLanguage(orv::TLauncherSettings::FromBuild().ProductTitle);
     orv::win::TFMain FMain;
     orv::win::TForm1 Form1(FMain.Handle());
     FMain.AttachOptionsDialog(Form1);
