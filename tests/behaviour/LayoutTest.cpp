@@ -60,10 +60,14 @@ TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) 
   EXPECT_EQ(ChoiceTexts(TChoiceList::ColorQualities).size(), std::size(kColorQualities));
   EXPECT_EQ(ChoiceTexts(TChoiceList::RefreshRates).size(), std::size(kRefreshRates));
   EXPECT_EQ(ChoiceTexts(TChoiceList::LootRules).size(), std::size(kLootRules));
-  const std::vector<const char*> limits = ChoiceTexts(TChoiceList::SpeedLimits);
+  const std::vector<std::string> limits = ChoiceTexts(TChoiceList::SpeedLimits);
   ASSERT_EQ(limits.size(), std::size(kSpeedLimits));
-  EXPECT_STREQ(limits.front(), "No limit");
-  EXPECT_STREQ(limits.back(), "10 MB/s");
+  EXPECT_EQ(limits.front(), "No limit");
+  EXPECT_EQ(limits.back(), "10 MB/s");
+  // The system's language first, then every language by its own name.
+  const std::vector<std::string> languages = ChoiceTexts(TChoiceList::Languages);
+  EXPECT_EQ(languages, (std::vector<std::string>{"System language", "English", "Deutsch", "Español",
+                                                 "Português (Brasil)", "Русский", "简体中文"}));
 }
 
 }  // namespace
