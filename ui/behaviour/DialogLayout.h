@@ -21,14 +21,16 @@ inline constexpr int kPanelMargin = 8;
 
 // ---------------------------------------------------------------- options dialog
 
-// The skin's title band carries no words: each box draws its own title there.
-inline constexpr TColour kTitleColour{176, 150, 96};
-inline constexpr TPlace kTitleBand{12, 12, 196, 16};
+// The skin's title band carries no words (scripts/erase-skin-title.sh makes
+// a reskin's so): each box draws its own title there, clear of the details
+// box's cross on the band's right.
+inline constexpr TColour kTitleColour{170, 148, 96};
+inline constexpr TPlace kTitleBand{30, 8, 160, 26};
 inline constexpr TCaption kOptionsTitle{"Title", "Options", kTitleBand, kTitleColour, TAlign::Centre, TTextStyle::Bold};
 
 inline constexpr TCaption kCaptions[] = {
     {"", "Updater settings ", {67, 42, 98, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
-    {"", "Download speed limit :", {16, 81, 107, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Download speed limit :", {8, 81, 138, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
     {"", "Language :", {16, 105, 59, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
     {"", "Game settings ", {73, 130, 85, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
     {"", "Resolution :", {35, 151, 56, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
@@ -53,7 +55,7 @@ inline constexpr TComboBoxLook kResolutionBox{"ComboBox1", {100, 148, 93, 21}, T
 inline constexpr TComboBoxLook kColorQualityBox{"ComboBox2", {100, 171, 93, 21}, TChoiceList::ColorQualities, false};
 inline constexpr TComboBoxLook kRefreshRateBox{"ComboBox3", {100, 194, 93, 21}, TChoiceList::RefreshRates, true};
 inline constexpr TComboBoxLook kLootBox{"ComboBox4", {66, 255, 127, 21}, TChoiceList::LootRules, true};
-inline constexpr TComboBoxLook kSpeedLimitBox{"ComboBox5", {128, 78, 72, 21}, TChoiceList::SpeedLimits, false};
+inline constexpr TComboBoxLook kSpeedLimitBox{"ComboBox5", {150, 78, 58, 21}, TChoiceList::SpeedLimits, false};
 inline constexpr TComboBoxLook kLanguageBox{"ComboBox6", {80, 102, 120, 21}, TChoiceList::Languages, false};
 
 struct TCheckBoxLook {
@@ -63,7 +65,7 @@ struct TCheckBoxLook {
 };
 inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 218, 97, 17}};
 inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 235, 97, 17}};
-inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {31, 58, 169, 17}};
+inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {8, 58, 204, 17}};
 
 inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 285, 59, 25}};
 inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 285, 59, 25}};

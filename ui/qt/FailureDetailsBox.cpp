@@ -28,6 +28,7 @@ void Colour(QWidget& widget) {
 QLabel* MakeHeading(QWidget* parent, const TCaption& caption) {
   QLabel* heading = MakeCaption(parent, caption);
   Colour(*heading);
+  ElideToFit(*heading);
   return heading;
 }
 
@@ -46,6 +47,7 @@ TFailureDetailsBox::TFailureDetailsBox(QWidget* parent) : TSkinForm(":/skins/dia
   copy->setObjectName(kCopyButton.name);
   copy->setText(Shown(kCopyButton.text));
   copy->setGeometry(Rect(kCopyButton.place));
+  ElideToFit(*copy);
   copy->setAutoRaise(true);
   copy->setFocusPolicy(Qt::NoFocus);
   Colour(*copy);

@@ -38,9 +38,9 @@ void SetBackground(QWidget& widget, const QColor& colour) {
   widget.setAutoFillBackground(true);
 }
 
-// The layout is measured in MS Sans Serif. Where another font stands in and
+// The layout is measured in MS Sans Serif. Where another font or a language
 // needs more room, the text grows from its anchor instead of being cut off,
-// and stays on the panel.
+// up to the panel's edge; what still does not fit is shortened (ElideToFit).
 void Widen(QWidget& widget, Qt::Alignment anchor) {
   const int extra = widget.sizeHint().width() - widget.width();
   if (extra <= 0) return;
@@ -52,8 +52,8 @@ void Widen(QWidget& widget, Qt::Alignment anchor) {
   else
     place.setRight(place.right() + extra);
   const QRect panel = widget.parentWidget()->rect().adjusted(kPanelMargin, 0, -kPanelMargin, 0);
-  if (place.right() > panel.right()) place.moveRight(panel.right());
-  if (place.left() < panel.left()) place.moveLeft(panel.left());
+  if (place.right() > panel.right()) place.setRight(panel.right());
+  if (place.left() < panel.left()) place.setLeft(panel.left());
   widget.setGeometry(place);
 }
 
@@ -109,6 +109,7 @@ void TForm1::CreateLabel(const TCaption& caption) {
   label->setFont(labelFont);
   SetTextColour(*label, Colour(kTextColour));
   Widen(*label, anchor);
+  ElideToFit(*label);
 }
 
 QComboBox* TForm1::CreateComboBox(const TComboBoxLook& look) {
@@ -129,6 +130,7 @@ QCheckBox* TForm1::CreateCheckBox(const TCheckBoxLook& look) {
   SetTextColour(*box, Colour(kTextColour));
   SetBackground(*box, Colour(kCheckBackground));
   Widen(*box, Qt::AlignLeft);
+  ElideToFit(*box);
   return box;
 }
 
@@ -137,6 +139,7 @@ void TForm1::CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handl
   button->setObjectName(look.name);
   button->setText(Shown(look.text));
   button->setGeometry(Rect(look.place));
+  ElideToFit(*button);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   SetTextColour(*button, Colour(kButtonTextColour));

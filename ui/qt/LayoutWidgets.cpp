@@ -44,7 +44,7 @@ QLabel* MakeTitle(QWidget* parent, const TCaption& caption) {
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
-  title->setText(title->fontMetrics().elidedText(title->text(), Qt::ElideRight, title->width()));
+  ElideToFit(*title);
   return title;
 }
 

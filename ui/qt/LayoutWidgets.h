@@ -3,6 +3,7 @@
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QColor>
+#include <QtGui/QFontMetrics>
 
 #include "ui/behaviour/Layout.h"
 
@@ -23,6 +24,16 @@ QLabel* MakeCaption(QWidget* parent, const TCaption& caption);
 // A box's title over the skin's title band, shortened with an ellipsis when
 // a language's is longer than the band.
 QLabel* MakeTitle(QWidget* parent, const TCaption& caption);
+// Shortens a one-line widget's text with an ellipsis until the widget's
+// size hint fits its width: a text never spills over its neighbours.
+template <class Widget>
+void ElideToFit(Widget& widget) {
+  const QString full = widget.text();
+  const int extra = widget.sizeHint().width() - widget.width();
+  if (extra <= 0) return;
+  const int room = widget.fontMetrics().horizontalAdvance(full) - extra;
+  widget.setText(widget.fontMetrics().elidedText(full, Qt::ElideRight, room));
+}
 // A picture button with the artwork's three pictures; the caller sets OnClick.
 TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button);
 // A picture strip of the skin, hidden.

@@ -6,6 +6,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/behaviour/MainWindowLayout.h"
@@ -58,7 +59,12 @@ TFMain::~TFMain() = default;
 void TFMain::CreateControls() {
   Gauge1 = MakeGauge(this, kFileGauge);
   Gauge2 = MakeGauge(this, kTotalGauge);
-  for (const TCaption& caption : kGaugeCaptions) MakeCaption(this, caption)->adjustSize();
+  for (const TCaption& caption : kGaugeCaptions) {
+    QLabel* label = MakeCaption(this, caption);
+    label->adjustSize();
+    label->resize(std::min(label->width(), kGaugeCaptionsEnd - caption.place.left), label->height());
+    ElideToFit(*label);
+  }
   Label3 = MakeCaption(this, kStatusLine);
   Label4 = MakeCaption(this, kDownloadLine);
   // The link is the window's own text, so it may be a rich one.
@@ -142,9 +148,15 @@ void TFMain::closeEvent(QCloseEvent* event) {
   TSkinForm::closeEvent(event);
 }
 
-void TFMain::SetStatusText(const std::string& text) { Label3->setText(QString::fromStdString(text)); }
+void TFMain::SetStatusText(const std::string& text) {
+  Label3->setText(QString::fromStdString(text));
+  ElideToFit(*Label3);
+}
 
-void TFMain::SetDownloadText(const std::string& text) { Label4->setText(QString::fromStdString(text)); }
+void TFMain::SetDownloadText(const std::string& text) {
+  Label4->setText(QString::fromStdString(text));
+  ElideToFit(*Label4);
+}
 
 TBarGauge* TFMain::Gauge(TGauge gauge) const { return gauge == TGauge::File ? Gauge1 : Gauge2; }
 
