@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "i18n/TextColumns.h"
+#include "i18n/Texts.h"
 #include "support/SafeText.h"
 #include "support/platform/Console.h"
 
@@ -15,10 +17,10 @@ constexpr int kBarWidth = 30;
 constexpr int kNarrowestBar = 8;
 constexpr auto kRedrawInterval = std::chrono::milliseconds(80);
 
-std::string Bar(const char* label, const TGaugeModel& gauge, int width) {
+std::string Bar(const std::string& label, const TGaugeModel& gauge, int width) {
   const int percent = gauge.PercentDone();
   const int filled = percent * width / 100;
-  return std::string(label) + " [" + std::string(static_cast<size_t>(filled), '#') +
+  return label + " [" + std::string(static_cast<size_t>(filled), '#') +
          std::string(static_cast<size_t>(width - filled), '.') + "] " + std::to_string(percent) + "%";
 }
 
@@ -73,15 +75,16 @@ void ConsoleFrontEnd::ShowButtons() { ClearBars(); }
 
 void ConsoleFrontEnd::ShowEnding(const TPassOutcome& outcome) {
   ClearBars();
-  if (outcome.End == TPassEnd::UpToDate) std::printf("Everything is up to date\n");
+  if (outcome.End == TPassEnd::UpToDate) std::printf("%s\n", Tr("Everything is up to date").c_str());
   if (download_.BytesDone() > 0) std::printf("%s\n", download_.Summary().c_str());
-  if (outcome.End == TPassEnd::Restarting) std::printf("The updater was updated; starting its new version\n");
+  if (outcome.End == TPassEnd::Restarting)
+    std::printf("%s\n", Tr("The updater was updated; starting its new version").c_str());
   std::fflush(stdout);
 }
 
 void ConsoleFrontEnd::ReportFailure(const std::string& cause) {
   ClearBars();
-  std::fprintf(stderr, "error: %s\n", EscapedForTerminal(cause).c_str());
+  std::fprintf(stderr, "%s\n", Tr("error: {cause}", {{"cause", EscapedForTerminal(cause)}}).c_str());
   DrawBars(true);
 }
 
@@ -106,13 +109,12 @@ void ConsoleFrontEnd::ClearBars() {
 std::string ConsoleFrontEnd::ProgressLine(std::chrono::steady_clock::time_point now) const {
   const std::string figures = download_.Started() ? "  " + download_.Line(now) : "";
   const auto line = [&](int width) {
-    return Bar("File", fileGauge_, width) + "  " + Bar("Total", totalGauge_, width) + figures;
+    return Bar(Tr("File"), fileGauge_, width) + "  " + Bar(Tr("Total"), totalGauge_, width) + figures;
   };
   const int room = platform::TerminalColumns() - 1;
-  const int over = static_cast<int>(line(kBarWidth).size()) - room;
-  std::string text = line(std::clamp(kBarWidth - (over + 1) / 2, kNarrowestBar, kBarWidth));
-  if (static_cast<int>(text.size()) > room) text.resize(static_cast<std::size_t>(std::max(room, 0)));
-  return text;
+  const int over = static_cast<int>(i18n::TextColumns(line(kBarWidth))) - room;
+  return i18n::CutToColumns(line(std::clamp(kBarWidth - (over + 1) / 2, kNarrowestBar, kBarWidth)),
+                            static_cast<std::size_t>(std::max(room, 0)));
 }
 
 }  // namespace orv

@@ -14,6 +14,8 @@
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/GetFilesThr.h"
 #include "engine/HostsStep.h"
+#include "i18n/LanguageChoice.h"
+#include "i18n/Texts.h"
 #include "support/ByteUnits.h"
 #include "support/RevisionStore.h"
 #include "support/Utf8Path.h"
@@ -22,6 +24,7 @@
 #include "support/platform/ProgramArguments.h"
 #include "support/platform/SelfReplace.h"
 #include "support/platform/SettingsStore.h"
+#include "support/platform/SystemLanguages.h"
 #include "support/platform/UserFolders.h"
 
 namespace {
@@ -64,8 +67,9 @@ int RunOnePass(const Options& options) {
   if (!given.hostsFile.empty()) given.hostsFile = std::filesystem::absolute(orv::Utf8Path(given.hostsFile)).string();
   std::filesystem::current_path(orv::Utf8Path(options.gameFolder), error);
   if (error) {
-    std::fprintf(stderr, "error: cannot enter the game folder \"%s\": %s\n", options.gameFolder.c_str(),
-                 error.message().c_str());
+    const std::string text = orv::Tr("error: cannot enter the game folder \"{folder}\": {reason}",
+                                     {{"folder", options.gameFolder}, {"reason", error.message()}});
+    std::fprintf(stderr, "%s\n", text.c_str());
     return 2;
   }
   orv::RevisionStore revisions(orv::settings::ProductTitle, std::filesystem::current_path());
@@ -93,7 +97,7 @@ int RunOnePass(const Options& options) {
       try {
         orv::platform::RestartInPlace(outcome.Program, outcome.Arguments);
       } catch (const std::exception& error) {
-        std::fprintf(stderr, "error: %s\n", error.what());
+        std::fprintf(stderr, "%s\n", orv::Tr("error: {cause}", {{"cause", error.what()}}).c_str());
       }
       return 1;
     case orv::TPassEnd::UpToDate:
@@ -115,6 +119,7 @@ int main(int argc, char** argv) {
   // This program started again with administrator rights for the hosts file only.
   if (int status = 0; orv::RunHostsStepIfAsked(arguments, status)) return status;
   orv::platform::CatchStopRequests(OnStopSignal);
+  orv::SetTextLanguage(orv::i18n::ChooseLanguage(orv::platform::SystemLanguageTags()));
 
   Options options;
   CLI::App app{"Brings a game client folder up to date with the operator's patch server: downloads the "

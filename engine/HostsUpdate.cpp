@@ -51,9 +51,9 @@ void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries
                       ". Changing the hosts file needs administrator rights: run the updater once as "
                       "administrator, or make the file writable for your user");
   }
-  pass.ShowStatus("Applying changes to Hosts");
+  pass.ShowStatus(Tr("Applying changes to Hosts"));
   WriteHostsLines(*replacement, *patched);
-  pass.ShowStatus("Hosts file chamged");
+  pass.ShowStatus(Tr("Hosts file chamged"));
 }
 
 }  // namespace orv

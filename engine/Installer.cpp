@@ -63,7 +63,7 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
     const bool downloaded = downloads_.DownloadFile(url, delta, true, size);
     received = downloads_.QueueReceived() - before;
     if (downloaded && downloads_.LastError().empty() && downloads_.Http().LastStatus() < 400) {
-      pass_.ShowStatus("Extracting " + path);
+      pass_.ShowStatus(Tr("Extracting {file}", {{"file", path}}));
       plan_.Deltas()->Build(delta, target, part, fields[1], plan_.UnpackBound(fields), [&](std::int64_t read) {
         pass_.ThrowIfCancelled();
         calls.SetFileProgress(static_cast<std::int32_t>(read));
@@ -83,13 +83,13 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
   RemoveQuietly(folder, part);
   // The total counts what came of the delta, and the whole file to come.
   plan_.Recount(received - size + SizeField(fields, path));
-  pass_.ShowStatus("Downloading " + path);
+  pass_.ShowStatus(Tr("Downloading {file}", {{"file", path}}));
   return false;
 }
 
 void TInstaller::StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched) {
   const TFieldList fields = EntryFields(entry.Line);
-  pass_.ShowStatus("Extracting " + entry.Path);
+  pass_.ShowStatus(Tr("Extracting {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(std::min<std::int64_t>(fetched.size, INT32_MAX)));
   entry.Job = std::make_unique<TUnpackJob>(
       pass_.Folder(), TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path)},
@@ -130,7 +130,7 @@ bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
   entry.Job.reset();
   if (next >= servers_.Count()) return false;
   const TFieldList fields = EntryFields(entry.Line);
-  pass_.ShowStatus("Downloading " + entry.Path);
+  pass_.ShowStatus(Tr("Downloading {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, SizeField(fields, entry.Line));
   const TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
   if (fetched.file.empty()) {
@@ -142,7 +142,7 @@ bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
 }
 
 void TInstaller::MarkFailed(const std::string& path, const std::string& cause, bool& failed) {
-  pass_.SetEndStatus(kUpdateFailed);
+  pass_.SetEndStatus(UpdateFailedText());
   failed = true;
   pass_.MarkEntryFailed();
   pass_.ReportFailure(QuotedForMessage(path) + ": " + cause);

@@ -58,7 +58,7 @@ std::optional<std::string> TListSource::ObtainList() {
     }
   }
   if (!chosen) {
-    pass_.ShowStatus(kUpdateFailed);
+    pass_.ShowStatus(UpdateFailedText());
     for (const std::string& cause : causes) pass_.ReportFailure(cause);
     return std::nullopt;
   }
@@ -93,7 +93,7 @@ TListSource::TServerList TListSource::ListFrom(std::size_t server) {
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {
-    pass_.ShowStatus(kUpdateFailed);
+    pass_.ShowStatus(UpdateFailedText());
     throw EListUnusable("The update list " + url + " cannot be unpacked: " + error.what());
   }
   // A signed list that cannot be applied (another kind of file signed with

@@ -9,6 +9,7 @@
 
 #include "engine/PassOptions.h"
 #include "engine/WindowCalls.h"
+#include "i18n/Texts.h"
 #include "support/md5.h"
 #include "support/platform/AnchoredFolder.h"
 
@@ -16,7 +17,8 @@ namespace orv {
 
 class TWorkFolder;
 
-inline constexpr const char* kUpdateFailed = "Update Failed";
+// The status a failed pass ends on; the window offers its details beside it.
+inline std::string UpdateFailedText() { return Tr("Update Failed"); }
 
 class TPassContext {
  public:

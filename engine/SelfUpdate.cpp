@@ -54,7 +54,7 @@ void TSelfUpdate::CheckSelf(const std::string& entry) {
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {
-    pass_.ShowStatus(kUpdateFailed);
+    pass_.ShowStatus(UpdateFailedText());
     pass_.ReportFailure("The updater's new version cannot be installed: " + std::string(error.what()));
   }
 }

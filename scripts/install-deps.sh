@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-webengine-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nginx-light xvfb xauth openssl imagemagick
+  fonts-wqy-microhei  # Chinese glyphs for both windows (Wine links it as a fallback font)
   clang libclang-rt-14-dev time
 )
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "i18n/Texts.h"
 #include "support/ByteUnits.h"
 
 namespace orv {
@@ -48,21 +49,21 @@ std::optional<std::chrono::seconds> TTransferProgress::Estimate(double speed) co
 }
 
 std::string TTransferProgress::Line(Clock::time_point now) const {
-  std::string line = ByteCountText(done_) + " of " + ByteCountText(BytesTotal());
+  std::string line = Tr("{done} of {total}", {{"done", ByteCountText(done_)}, {"total", ByteCountText(BytesTotal())}});
   if (done_ >= total_) return line;
   const double speed = Speed(now);
   if (speed > 0)
-    line += ", " + ByteCountText(std::llround(speed)) + "/s";
+    line += ", " + Tr("{speed}/s", {{"speed", ByteCountText(std::llround(speed))}});
   else if (now - lastByte_ >= kStallAfter)
-    line += ", stalled";
+    line += ", " + Tr("stalled");
   if (const std::optional<std::chrono::seconds> left = TimeLeft(now))
-    line += ", " + DurationText(*left) + " left";
+    line += ", " + Tr("{time} left", {{"time", DurationText(*left)}});
   return line;
 }
 
 std::string TTransferProgress::Summary() const {
-  return "Downloaded " + ByteCountText(done_) + " in " +
-         DurationText(std::chrono::duration_cast<std::chrono::seconds>(lastByte_ - start_));
+  const auto took = std::chrono::duration_cast<std::chrono::seconds>(lastByte_ - start_);
+  return Tr("Downloaded {size} in {time}", {{"size", ByteCountText(done_)}, {"time", DurationText(took)}});
 }
 
 }  // namespace orv

@@ -70,10 +70,8 @@ void PaintDialogSkin(QImage& skin) {
   QLinearGradient band(0, 8, 0, 34);
   band.setColorAt(0, QColor(52, 70, 100));
   band.setColorAt(1, QColor(26, 36, 54));
+  // No title: each box draws its own over the band, in the player's language.
   p.fillRect(QRect(8, 8, 204, 26), band);
-  p.setPen(kGold);
-  p.setFont(QFont("DejaVu Sans", 9, QFont::Bold));
-  p.drawText(QRect(8, 8, 204, 26), Qt::AlignCenter, "Options");
 }
 
 QImage Crop(const QImage& skin, const QRect& place) { return skin.copy(place).convertToFormat(QImage::Format_RGB32); }

@@ -44,14 +44,15 @@ TEST(LayoutTest, TheMainWindowsControlsLieOnItsSkinUnderNamesOfTheirOwn) {
 
 TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) {
   using namespace dialoglayout;
-  for (const TCaption& caption : kCaptions) EXPECT_TRUE(Inside(caption.place, kDialogSkin, caption.text));
-  for (const TComboBoxLook& box : {kResolutionBox, kColorQualityBox, kRefreshRateBox, kLootBox, kSpeedLimitBox})
+  for (const TCaption& caption : kCaptions) EXPECT_TRUE(Inside(caption.place, kDialogSkin, caption.text.english));
+  for (const TComboBoxLook& box : {kResolutionBox, kColorQualityBox, kRefreshRateBox, kLootBox, kSpeedLimitBox,
+                                      kLanguageBox})
     EXPECT_TRUE(Inside(box.place, kDialogSkin, box.name));
   for (const TCheckBoxLook& box : {kLowDetailBox, kFullScreenBox, kBackupBox})
     EXPECT_TRUE(Inside(box.place, kDialogSkin, box.name));
   for (const TTextButtonLook& button : {kApplyButton, kCancelButton, kCopyButton})
     EXPECT_TRUE(Inside(button.place, kDialogSkin, button.name));
-  for (const TPlace& text : {kCausesText, kLogPathText, kDetailsHeading.place, kLogHeading.place})
+  for (const TPlace& text : {kCausesText, kLogPathText, kDetailsHeading.place, kLogHeading.place, kTitleBand})
     EXPECT_TRUE(Inside(text, kDialogSkin, "a text of the failure details"));
   EXPECT_TRUE(Inside(kDetailsCross.place, kDialogSkin, kDetailsCross.name));
 
@@ -59,10 +60,14 @@ TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) 
   EXPECT_EQ(ChoiceTexts(TChoiceList::ColorQualities).size(), std::size(kColorQualities));
   EXPECT_EQ(ChoiceTexts(TChoiceList::RefreshRates).size(), std::size(kRefreshRates));
   EXPECT_EQ(ChoiceTexts(TChoiceList::LootRules).size(), std::size(kLootRules));
-  const std::vector<const char*> limits = ChoiceTexts(TChoiceList::SpeedLimits);
+  const std::vector<std::string> limits = ChoiceTexts(TChoiceList::SpeedLimits);
   ASSERT_EQ(limits.size(), std::size(kSpeedLimits));
-  EXPECT_STREQ(limits.front(), "No limit");
-  EXPECT_STREQ(limits.back(), "10 MB/s");
+  EXPECT_EQ(limits.front(), "No limit");
+  EXPECT_EQ(limits.back(), "10 MB/s");
+  // The system's language first, then every language by its own name.
+  const std::vector<std::string> languages = ChoiceTexts(TChoiceList::Languages);
+  EXPECT_EQ(languages, (std::vector<std::string>{"System language", "English", "Deutsch", "Español",
+                                                 "Português (Brasil)", "Русский", "简体中文"}));
 }
 
 }  // namespace

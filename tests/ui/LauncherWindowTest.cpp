@@ -32,8 +32,10 @@
 #include "fixtures/Loopback.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
+#include "i18n/Texts.h"
 #include "support/RevisionStore.h"
 #include "ui/behaviour/LauncherSession.h"
+#include "ui/behaviour/MainWindowLayout.h"
 #include "ui/qt/Frm2.h"
 #include "ui/qt/ImgBtn.h"
 #include "ui/qt/SystemBrowser.h"
@@ -217,6 +219,24 @@ TEST_F(LauncherWindowTest, TheStatusLineShowsMarkupAsPlainText) {
   EXPECT_EQ(status->text(), markup);
   // Drawn as markup it would be "core.dll & more", far narrower.
   EXPECT_GE(status->sizeHint().width(), status->fontMetrics().horizontalAdvance(markup));
+}
+
+// The pseudo-language's longer texts stay in their places: the gauges'
+// captions clear of the gauges, the status line within its width.
+TEST_F(LauncherWindowTest, PseudoLanguageTextsFitTheMainWindow) {
+  SetTextLanguage("qps");
+  Open();
+  WaitForPass();
+  for (const char* name : {"Label1", "Label2"}) {
+    QLabel* caption = Child<QLabel>(name);
+    EXPECT_LE(caption->geometry().right(), mainlayout::kGaugeCaptionsEnd) << caption->text().toStdString();
+    EXPECT_LE(caption->sizeHint().width(), caption->width()) << caption->text().toStdString();
+  }
+  window->FrontEnd().ShowStatus(Tr("Checking {file}", {{"file", "data/maps/a-rather-long-folder/" + std::string(80, 'x')}}));
+  QLabel* status = Child<QLabel>("Label3");
+  EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();
+  EXPECT_LE(status->sizeHint().width(), status->width()) << status->text().toStdString();
+  SetTextLanguage("en");
 }
 
 TEST_F(LauncherWindowTest, AFailedPassShowsUpdateFailedLogsWhyAndOffersTheDetailsUntilAGoodPass) {

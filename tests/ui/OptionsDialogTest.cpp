@@ -15,7 +15,9 @@
 #include "BuildSettings.h"
 #include "UiTestSupport.h"
 #include "ui/qt/Frm2.h"
+#include "i18n/Texts.h"
 #include "ui/behaviour/RevisionSettings.h"
+#include "ui/behaviour/WindowLanguage.h"
 
 namespace orv::test {
 namespace {
@@ -388,6 +390,28 @@ TEST_F(OptionsDialogTest, TheSpeedLimitIsStoredByApplyBesideTheBackupChoice) {
   EXPECT_EQ(ReadBackupSwitch(settings::ProductTitle, 1), 0);
   const std::string stored = ReadFileBytes(SettingsFile());
   EXPECT_NE(stored.find("SpeedLimit=0"), std::string::npos) << stored;
+}
+
+// The player's language overrides the system's from the next start; the
+// system's item stores none again.
+TEST_F(OptionsDialogTest, TheLanguageChosenIsKeptAndChosenAtTheNextStart) {
+  Create(1);
+  EXPECT_EQ(Item("ComboBox6"), 0);
+  ShowDialog();
+  Child<QComboBox>("ComboBox6").setCurrentIndex(LanguageItem("ru"));
+  Click("SpeedButton1");
+  EXPECT_EQ(ReadLanguage(settings::ProductTitle), "ru");
+
+  Create(1);
+  EXPECT_EQ(Child<QComboBox>("ComboBox6").currentText().toStdString(), "Русский");
+  ChooseWindowLanguage(settings::ProductTitle);
+  EXPECT_EQ(TextLanguage(), "ru");
+
+  ShowDialog();
+  Child<QComboBox>("ComboBox6").setCurrentIndex(0);
+  Click("SpeedButton1");
+  EXPECT_EQ(ReadLanguage(settings::ProductTitle), "");
+  SetTextLanguage("en");
 }
 
 }  // namespace

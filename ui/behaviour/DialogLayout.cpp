@@ -1,25 +1,27 @@
 #include "ui/behaviour/DialogLayout.h"
 
 #include "ui/behaviour/GameOptions.h"
+#include "ui/behaviour/WindowLanguage.h"
 
 namespace orv::dialoglayout {
 
 namespace {
 
-const char* TextOf(const TResolution& item) { return item.text; }
-const char* TextOf(const TChoice& item) { return item.text; }
-const char* TextOf(const char* item) { return item; }
+// Resolutions are figures, the same in every language.
+std::string TextOf(const TResolution& item) { return item.text; }
+std::string TextOf(const TChoice& item) { return item.text.Shown(); }
+std::string TextOf(const TText& item) { return item.Shown(); }
 
 template <class Items>
-std::vector<const char*> Texts(const Items& items) {
-  std::vector<const char*> texts;
+std::vector<std::string> Texts(const Items& items) {
+  std::vector<std::string> texts;
   for (const auto& item : items) texts.push_back(TextOf(item));
   return texts;
 }
 
 }  // namespace
 
-std::vector<const char*> ChoiceTexts(TChoiceList list) {
+std::vector<std::string> ChoiceTexts(TChoiceList list) {
   switch (list) {
     case TChoiceList::Resolutions:
       return Texts(kResolutions);
@@ -31,6 +33,8 @@ std::vector<const char*> ChoiceTexts(TChoiceList list) {
       return Texts(kLootRules);
     case TChoiceList::SpeedLimits:
       return Texts(kSpeedLimits);
+    case TChoiceList::Languages:
+      return LanguageBoxTexts();
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The options dialog's and the failure details box's controls, once for
 // every toolkit. Both lie on the dialog skin, 220 by 328 pixels.
+#include <string>
 #include <vector>
 
 #include "ui/behaviour/Layout.h"
@@ -20,47 +21,58 @@ inline constexpr int kPanelMargin = 8;
 
 // ---------------------------------------------------------------- options dialog
 
+// The skin's title band carries no words (scripts/erase-skin-title.sh makes
+// a reskin's so): each box draws its own title there, clear of the details
+// box's cross on the band's right.
+inline constexpr TColour kTitleColour{170, 148, 96};
+inline constexpr TPlace kTitleBand{30, 8, 160, 26};
+inline constexpr TCaption kOptionsTitle{"Title", "Options", kTitleBand, kTitleColour, TAlign::Centre, TTextStyle::Bold};
+
 inline constexpr TCaption kCaptions[] = {
     {"", "Updater settings ", {67, 42, 98, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
-    {"", "Download speed limit :", {16, 83, 107, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Game settings ", {73, 114, 85, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
-    {"", "Resolution :", {35, 137, 56, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Color quality :", {28, 161, 63, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Refresh rate :", {27, 185, 64, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Loot :", {32, 250, 27, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Download speed limit :", {8, 81, 138, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Language :", {16, 105, 59, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Game settings ", {73, 130, 85, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
+    {"", "Resolution :", {35, 151, 56, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Color quality :", {28, 174, 63, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Refresh rate :", {27, 197, 64, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Loot :", {32, 258, 27, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
 };
 
 // The boxes that choose from a list, and what each offers.
-enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits };
-// The texts a list offers, in the order of the choices' indexes.
-std::vector<const char*> ChoiceTexts(TChoiceList list);
+enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits, Languages };
+// The texts a list offers as shown, in the order of the choices' indexes.
+std::vector<std::string> ChoiceTexts(TChoiceList list);
 // Made, and tabbed through, in the order resolution, colour quality, refresh
-// rate, Low Detail, FullScreen, loot, backup, speed limit.
+// rate, Low Detail, FullScreen, loot, backup, speed limit, language.
 struct TComboBoxLook {
   const char* name;
   TPlace place;
   TChoiceList items;
   bool framed;
 };
-inline constexpr TComboBoxLook kResolutionBox{"ComboBox1", {100, 134, 93, 21}, TChoiceList::Resolutions, false};
-inline constexpr TComboBoxLook kColorQualityBox{"ComboBox2", {100, 158, 93, 21}, TChoiceList::ColorQualities, false};
-inline constexpr TComboBoxLook kRefreshRateBox{"ComboBox3", {100, 182, 93, 21}, TChoiceList::RefreshRates, true};
-inline constexpr TComboBoxLook kLootBox{"ComboBox4", {66, 247, 127, 21}, TChoiceList::LootRules, true};
-inline constexpr TComboBoxLook kSpeedLimitBox{"ComboBox5", {128, 80, 72, 21}, TChoiceList::SpeedLimits, false};
+inline constexpr TComboBoxLook kResolutionBox{"ComboBox1", {100, 148, 93, 21}, TChoiceList::Resolutions, false};
+inline constexpr TComboBoxLook kColorQualityBox{"ComboBox2", {100, 171, 93, 21}, TChoiceList::ColorQualities, false};
+inline constexpr TComboBoxLook kRefreshRateBox{"ComboBox3", {100, 194, 93, 21}, TChoiceList::RefreshRates, true};
+inline constexpr TComboBoxLook kLootBox{"ComboBox4", {66, 255, 127, 21}, TChoiceList::LootRules, true};
+inline constexpr TComboBoxLook kSpeedLimitBox{"ComboBox5", {150, 78, 58, 21}, TChoiceList::SpeedLimits, false};
+inline constexpr TComboBoxLook kLanguageBox{"ComboBox6", {80, 102, 120, 21}, TChoiceList::Languages, false};
 
 struct TCheckBoxLook {
   const char* name;
-  const char* text;
+  TText text;
   TPlace place;
 };
-inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 208, 97, 17}};
-inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 226, 97, 17}};
-inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {31, 58, 169, 17}};
+inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 218, 97, 17}};
+inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 235, 97, 17}};
+inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {8, 58, 204, 17}};
 
-inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 282, 59, 25}};
-inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 282, 59, 25}};
+inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 285, 59, 25}};
+inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 285, 59, 25}};
 
 // ---------------------------------------------------------------- failure details box
+
+inline constexpr TCaption kDetailsTitle{"Title", "Details", kTitleBand, kTitleColour, TAlign::Centre, TTextStyle::Bold};
 
 inline constexpr TCaption kDetailsHeading{
     "", "Why the update failed", {16, 40, 188, 14}, kTextColour, TAlign::Centre, TTextStyle::Plain};

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <span>
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
 // system/option.ini in the current directory (the game folder) of this moment.
@@ -11,7 +13,7 @@ std::filesystem::path OptionsFileName();
 
 // An item of a box and the value that selects it and that it writes.
 struct TChoice {
-  const char* text;
+  TText text;
   int value;
 };
 
@@ -32,7 +34,7 @@ inline constexpr TChoice kColorQualities[] = {{"32 Bit", 32}, {"16 Bit", 16}};
 inline constexpr TChoice kSpeedLimits[] = {{"No limit", 0}, {"1 MB/s", 1}, {"2 MB/s", 2}, {"5 MB/s", 5}, {"10 MB/s", 10}};
 inline constexpr TChoice kRefreshRates[] = {{"60 hz", 60}, {"75 hz", 75}, {"85 hz", 85}, {"100 hz", 100}};
 // The looting rule is stored as the item's index.
-inline constexpr const char* kLootRules[] = {"Finders Keepers", "Random", "Random including spoil", "By turn",
+inline constexpr TText kLootRules[] = {"Finders Keepers", "Random", "Random including spoil", "By turn",
                                              "By turn including spoil"};
 
 // The index of the item a value selects; -1 when none does.

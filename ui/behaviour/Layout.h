@@ -1,6 +1,8 @@
 #pragma once
 // The words of the windows' layout tables: where a control lies on its
 // window's skin, its colours and its text, in the skin's pixels.
+#include "i18n/Texts.h"
+
 namespace orv {
 
 struct TPlace {
@@ -24,7 +26,7 @@ enum class TTextStyle { Plain, Bold, Underlined };
 // markup of a list, a server or a file name is ever read as formatting.
 struct TCaption {
   const char* name;
-  const char* text;
+  TText text;
   TPlace place;
   TColour colour;
   TAlign align;
@@ -57,7 +59,7 @@ struct TPictureStrip {
 // A button of text only, flat, raised while the pointer is over it.
 struct TTextButtonLook {
   const char* name;
-  const char* text;
+  TText text;
   TPlace place;
 };
 

@@ -14,11 +14,13 @@ inline constexpr TGaugeLook kFileGauge{"Gauge1", {127, 531, 430, 5}, {62, 91, 15
 inline constexpr TGaugeLook kTotalGauge{"Gauge2", {127, 546, 430, 5}, {142, 65, 73}, {0, 0, 0}};
 
 // The gauges' captions are sized to their text, as another system's font
-// may be wider.
+// or a language may be wider, up to kGaugeCaptionsEnd; a longer one is
+// shortened with an ellipsis.
 inline constexpr TCaption kGaugeCaptions[] = {
     {"Label1", "File Download", {42, 526, 67, 13}, kCaptionColour, TAlign::Left, TTextStyle::Plain},
     {"Label2", "Total Progress", {41, 540, 68, 13}, kCaptionColour, TAlign::Left, TTextStyle::Plain},
 };
+inline constexpr int kGaugeCaptionsEnd = 125;
 inline constexpr TCaption kStatusLine{
     "Label3", "Loading...", {128, 512, 429, 13}, kStatusColour, TAlign::Centre, TTextStyle::Plain};
 inline constexpr TCaption kDownloadLine{"Label4", "", {128, 556, 429, 13}, kStatusColour, TAlign::Centre,

@@ -5,6 +5,7 @@
 #include "support/IniFile.h"
 #include "ui/behaviour/GameOptions.h"
 #include "ui/behaviour/RevisionSettings.h"
+#include "ui/behaviour/WindowLanguage.h"
 
 namespace orv {
 
@@ -34,6 +35,7 @@ void LoadOptionsChoices(const std::string& productTitle, std::int32_t buildBacku
   try {
     choices.backup = ReadBackupSwitch(productTitle, buildBackupSwitch) == 1;
     Select(choices.speedLimit, SpeedLimitItem(ReadSpeedLimit(productTitle)));
+    Select(choices.language, LanguageItem(ReadLanguage(productTitle)));
     ReadGameOptions(TIniFile(OptionsFileName()), choices);
   } catch (...) {
     show(choices);
@@ -75,6 +77,8 @@ void ApplyOptionsChoices(const OptionsChoices& choices, const std::string& produ
     const std::int64_t limit = std::int64_t{kSpeedLimits[static_cast<std::size_t>(choices.speedLimit)].value} * kMegabyte;
     if (limit != ReadSpeedLimit(productTitle)) WriteSpeedLimit(productTitle, limit);
   }
+  if (choices.language >= 0 && LanguageOfItem(choices.language) != ReadLanguage(productTitle))
+    WriteLanguage(productTitle, LanguageOfItem(choices.language));
 }
 
 }  // namespace orv

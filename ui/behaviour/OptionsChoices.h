@@ -19,12 +19,13 @@ struct OptionsChoices {
   int loot = -1;
   bool backup = false;
   int speedLimit = -1;  // an item of kSpeedLimits
+  int language = -1;    // an item of LanguageBoxTexts
 
   bool operator==(const OptionsChoices&) const = default;
 };
 
 // The dialog's creation: the backup choice and speed limit the passes
-// receive, then the options file of the current directory, handed to show.
+// receive, the player's language, then the options file of the current directory, handed to show.
 // A value outside a box's list leaves the box as it was. A bad boolean text
 // stops the reading at its key: show still gets the boxes before it
 // filled, then the error is raised.
@@ -40,7 +41,8 @@ void WriteGameOptions(TIniFile& ini, const OptionsChoices& choices);
 // that is the game's to make), then keeps the backup choice and the speed
 // limit. The backup choice is stored only when the player changed it, so
 // that an untouched box follows the value a later build brings; a limit
-// stored by other means stays while no item is chosen. Raises when a write
+// stored by other means stays while no item is chosen. A language chosen
+// shows from the launcher's next start. Raises when a write
 // fails, the writes before it kept.
 void ApplyOptionsChoices(const OptionsChoices& choices, const std::string& productTitle,
                          std::int32_t buildBackupSwitch);

@@ -16,6 +16,7 @@ namespace {
 constexpr const char* kGroup = "Updater";
 constexpr const char* kBackup = "Backup";
 constexpr const char* kSpeedLimit = "SpeedLimit";
+constexpr const char* kLanguage = "Language";
 
 // A stored text that is no whole number reads as none.
 std::int32_t RevisionOf(const std::optional<std::string>& stored) {
@@ -91,6 +92,14 @@ std::int64_t ReadSpeedLimit(const std::string& productTitle) {
 
 void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond) {
   Store(productTitle, kSpeedLimit, std::to_string(bytesPerSecond), "download speed limit");
+}
+
+std::string ReadLanguage(const std::string& productTitle) {
+  return SettingsStore(productTitle).Read(kGroup, kLanguage).value_or("");
+}
+
+void WriteLanguage(const std::string& productTitle, const std::string& code) {
+  Store(productTitle, kLanguage, code, "language");
 }
 
 }  // namespace orv

@@ -2,7 +2,7 @@
 // The updater's values in the per-user settings of the product title, group
 // "Updater": the last applied revision of each game folder (named by
 // RevisionKey of support/RevisionStore.h), the player's backup choice
-// ("Backup") and download speed limit ("SpeedLimit"). The registry under HKEY_CURRENT_USER\Software\<title> on
+// ("Backup"), download speed limit ("SpeedLimit") and language ("Language"). The registry under HKEY_CURRENT_USER\Software\<title> on
 // Windows, <XDG config>/<title>.conf elsewhere, the very file the
 // command-line updater uses.
 #include <cstdint>
@@ -47,5 +47,12 @@ std::int64_t ReadSpeedLimit(const std::string& productTitle);
 
 // Raises EInOutError when the settings cannot be written.
 void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond);
+
+// The language the player chose for the window (a catalogue language's
+// code); empty while none is chosen: the system's then.
+std::string ReadLanguage(const std::string& productTitle);
+
+// Raises EInOutError when the settings cannot be written.
+void WriteLanguage(const std::string& productTitle, const std::string& code);
 
 }  // namespace orv

@@ -28,6 +28,7 @@ void Colour(QWidget& widget) {
 QLabel* MakeHeading(QWidget* parent, const TCaption& caption) {
   QLabel* heading = MakeCaption(parent, caption);
   Colour(*heading);
+  ElideToFit(*heading);
   return heading;
 }
 
@@ -36,6 +37,7 @@ QLabel* MakeHeading(QWidget* parent, const TCaption& caption) {
 TFailureDetailsBox::TFailureDetailsBox(QWidget* parent) : TSkinForm(":/skins/dialog.png", parent) {
   setObjectName("FailureDetails");
   setFocusPolicy(Qt::StrongFocus);
+  MakeTitle(this, kDetailsTitle);
   MakeHeading(this, kDetailsHeading)->setAlignment(Qt::AlignHCenter);
   causes_ = CreateText("Causes", Rect(kCausesText));
   MakeHeading(this, kLogHeading)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -43,8 +45,9 @@ TFailureDetailsBox::TFailureDetailsBox(QWidget* parent) : TSkinForm(":/skins/dia
 
   auto* copy = new QToolButton(this);
   copy->setObjectName(kCopyButton.name);
-  copy->setText(kCopyButton.text);
+  copy->setText(Shown(kCopyButton.text));
   copy->setGeometry(Rect(kCopyButton.place));
+  ElideToFit(*copy);
   copy->setAutoRaise(true);
   copy->setFocusPolicy(Qt::NoFocus);
   Colour(*copy);

@@ -19,7 +19,7 @@ using namespace dialoglayout;
 
 QStringList Texts(TChoiceList list) {
   QStringList texts;
-  for (const char* text : ChoiceTexts(list)) texts << text;
+  for (const std::string& text : ChoiceTexts(list)) texts << QString::fromStdString(text);
   return texts;
 }
 
@@ -38,9 +38,9 @@ void SetBackground(QWidget& widget, const QColor& colour) {
   widget.setAutoFillBackground(true);
 }
 
-// The layout is measured in MS Sans Serif. Where another font stands in and
+// The layout is measured in MS Sans Serif. Where another font or a language
 // needs more room, the text grows from its anchor instead of being cut off,
-// and stays on the panel.
+// up to the panel's edge; what still does not fit is shortened (ElideToFit).
 void Widen(QWidget& widget, Qt::Alignment anchor) {
   const int extra = widget.sizeHint().width() - widget.width();
   if (extra <= 0) return;
@@ -52,8 +52,8 @@ void Widen(QWidget& widget, Qt::Alignment anchor) {
   else
     place.setRight(place.right() + extra);
   const QRect panel = widget.parentWidget()->rect().adjusted(kPanelMargin, 0, -kPanelMargin, 0);
-  if (place.right() > panel.right()) place.moveRight(panel.right());
-  if (place.left() < panel.left()) place.moveLeft(panel.left());
+  if (place.right() > panel.right()) place.setRight(panel.right());
+  if (place.left() < panel.left()) place.setLeft(panel.left());
   widget.setGeometry(place);
 }
 
@@ -74,12 +74,14 @@ TForm1::TForm1(QWidget& mainWindow, const TLauncherSettings& settings)
 }
 
 void TForm1::CreateHeadings() {
+  MakeTitle(this, kOptionsTitle);
   for (const TCaption& caption : kCaptions) CreateLabel(caption);
 }
 
 void TForm1::CreateGameSettings() {
   CheckBox3 = CreateCheckBox(kBackupBox);
   ComboBox5 = CreateComboBox(kSpeedLimitBox);
+  ComboBox6 = CreateComboBox(kLanguageBox);
   ComboBox1 = CreateComboBox(kResolutionBox);
   ComboBox2 = CreateComboBox(kColorQualityBox);
   ComboBox3 = CreateComboBox(kRefreshRateBox);
@@ -99,7 +101,7 @@ void TForm1::CreateLabel(const TCaption& caption) {
   const Qt::Alignment anchor = caption.align == TAlign::Right ? Qt::AlignRight : Qt::AlignHCenter;
   auto* label = new QLabel(this);
   label->setTextFormat(Qt::PlainText);
-  label->setText(caption.text);
+  label->setText(Shown(caption.text));
   label->setGeometry(Rect(caption.place));
   label->setAlignment(anchor | Qt::AlignVCenter);
   QFont labelFont = font();
@@ -107,6 +109,7 @@ void TForm1::CreateLabel(const TCaption& caption) {
   label->setFont(labelFont);
   SetTextColour(*label, Colour(kTextColour));
   Widen(*label, anchor);
+  ElideToFit(*label);
 }
 
 QComboBox* TForm1::CreateComboBox(const TComboBoxLook& look) {
@@ -121,20 +124,22 @@ QComboBox* TForm1::CreateComboBox(const TComboBoxLook& look) {
 }
 
 QCheckBox* TForm1::CreateCheckBox(const TCheckBoxLook& look) {
-  auto* box = new QCheckBox(look.text, this);
+  auto* box = new QCheckBox(Shown(look.text), this);
   box->setObjectName(look.name);
   box->setGeometry(Rect(look.place));
   SetTextColour(*box, Colour(kTextColour));
   SetBackground(*box, Colour(kCheckBackground));
   Widen(*box, Qt::AlignLeft);
+  ElideToFit(*box);
   return box;
 }
 
 void TForm1::CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handler)()) {
   auto* button = new QToolButton(this);
   button->setObjectName(look.name);
-  button->setText(look.text);
+  button->setText(Shown(look.text));
   button->setGeometry(Rect(look.place));
+  ElideToFit(*button);
   button->setAutoRaise(true);
   button->setFocusPolicy(Qt::NoFocus);
   SetTextColour(*button, Colour(kButtonTextColour));
@@ -143,7 +148,7 @@ void TForm1::CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handl
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5};
+  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5, ComboBox6};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -162,11 +167,13 @@ void TForm1::Show(const OptionsChoices& choices) {
   ComboBox4->setCurrentIndex(choices.loot);
   CheckBox3->setChecked(choices.backup);
   ComboBox5->setCurrentIndex(choices.speedLimit);
+  ComboBox6->setCurrentIndex(choices.language);
 }
 
 OptionsChoices TForm1::Choices() const {
   return {ComboBox1->currentIndex(), ComboBox2->currentIndex(), ComboBox3->currentIndex(), CheckBox1->isChecked(),
-          CheckBox2->isChecked(),    ComboBox4->currentIndex(), CheckBox3->isChecked(),    ComboBox5->currentIndex()};
+          CheckBox2->isChecked(),    ComboBox4->currentIndex(), CheckBox3->isChecked(),    ComboBox5->currentIndex(),
+          ComboBox6->currentIndex()};
 }
 
 void TForm1::SpeedButton1Click() {

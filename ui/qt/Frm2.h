@@ -60,6 +60,7 @@ class TForm1 : public TSkinForm {
   QCheckBox* CheckBox2 = nullptr;
   QComboBox* ComboBox4 = nullptr;
   QComboBox* ComboBox5 = nullptr;  // the download speed limit
+  QComboBox* ComboBox6 = nullptr;  // the language
 };
 
 }  // namespace orv

@@ -29,7 +29,7 @@ Qt::Alignment Alignment(TAlign align) {
 QLabel* MakeCaption(QWidget* parent, const TCaption& caption) {
   auto* label = new QLabel(parent);
   label->setTextFormat(Qt::PlainText);
-  label->setText(caption.text);
+  label->setText(Shown(caption.text));
   label->setObjectName(caption.name);
   label->setGeometry(Rect(caption.place));
   label->setAlignment(Alignment(caption.align));
@@ -37,6 +37,15 @@ QLabel* MakeCaption(QWidget* parent, const TCaption& caption) {
   colours.setColor(QPalette::WindowText, Colour(caption.colour));
   label->setPalette(colours);
   return label;
+}
+
+QLabel* MakeTitle(QWidget* parent, const TCaption& caption) {
+  QLabel* title = MakeCaption(parent, caption);
+  QFont bold = title->font();
+  bold.setBold(true);
+  title->setFont(bold);
+  ElideToFit(*title);
+  return title;
 }
 
 TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button) {

@@ -8,6 +8,7 @@
 #include <QtWebEngineCore/QWebEngineProfile>
 #include <QtWidgets/QMenu>
 
+#include "i18n/Texts.h"
 #include "ui/qt/SystemBrowser.h"
 #include "ui/behaviour/NewsNavigation.h"
 
@@ -51,7 +52,9 @@ class TNewsPage : public QWebEnginePage {
 TNewsView::TNewsView(const std::string& newsUrl, QWidget* parent)
     : QWebEngineView(parent), newsUrl_(QString::fromStdString(newsUrl)), menu_(new QMenu(this)) {
   setPage(new TNewsPage(newsUrl, this));
-  menu_->addAction(pageAction(QWebEnginePage::Reload));
+  QAction* reload = pageAction(QWebEnginePage::Reload);
+  reload->setText(QString::fromStdString(Tr("Reload")));
+  menu_->addAction(reload);
   connect(page(), &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& loading) { LoadingChanged(loading); });
   timeout_.setSingleShot(true);

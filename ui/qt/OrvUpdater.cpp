@@ -6,6 +6,8 @@
 
 #include "support/platform/Console.h"
 #include "ui/qt/Frm2.h"
+#include "ui/behaviour/LauncherSettings.h"
+#include "ui/behaviour/WindowLanguage.h"
 #include "ui/qt/UnitMain.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +20,7 @@ int main(int argc, char** argv) {
   // The picture of the Windows executables; the desktop entry names it too.
   QApplication::setWindowIcon(QIcon(":/icon/launcher.png"));
   QGuiApplication::setDesktopFileName("orvupdater");
+  orv::ChooseWindowLanguage(orv::TLauncherSettings::FromBuild().ProductTitle);
   orv::TFMain FMain;
   orv::TForm1 Form1(FMain);
   FMain.AttachOptionsDialog(Form1);

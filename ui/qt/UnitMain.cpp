@@ -6,6 +6,7 @@
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
 
+#include <algorithm>
 #include <utility>
 
 #include "ui/behaviour/MainWindowLayout.h"
@@ -58,14 +59,19 @@ TFMain::~TFMain() = default;
 void TFMain::CreateControls() {
   Gauge1 = MakeGauge(this, kFileGauge);
   Gauge2 = MakeGauge(this, kTotalGauge);
-  for (const TCaption& caption : kGaugeCaptions) MakeCaption(this, caption)->adjustSize();
+  for (const TCaption& caption : kGaugeCaptions) {
+    QLabel* label = MakeCaption(this, caption);
+    label->adjustSize();
+    label->resize(std::min(label->width(), kGaugeCaptionsEnd - caption.place.left), label->height());
+    ElideToFit(*label);
+  }
   Label3 = MakeCaption(this, kStatusLine);
   Label4 = MakeCaption(this, kDownloadLine);
   // The link is the window's own text, so it may be a rich one.
   detailsLink_ = MakeCaption(this, kDetailsLink);
   detailsLink_->setTextFormat(Qt::RichText);
   detailsLink_->setText(QString("<a href=\"details\" style=\"color: %1\">%2</a>")
-                            .arg(Colour(kDetailsLink.colour).name(), kDetailsLink.text));
+                            .arg(Colour(kDetailsLink.colour).name(), Shown(kDetailsLink.text).toHtmlEscaped()));
   detailsLink_->adjustSize();
   detailsLink_->hide();
   connect(detailsLink_, &QLabel::linkActivated, this,
@@ -142,9 +148,15 @@ void TFMain::closeEvent(QCloseEvent* event) {
   TSkinForm::closeEvent(event);
 }
 
-void TFMain::SetStatusText(const std::string& text) { Label3->setText(QString::fromStdString(text)); }
+void TFMain::SetStatusText(const std::string& text) {
+  Label3->setText(QString::fromStdString(text));
+  ElideToFit(*Label3);
+}
 
-void TFMain::SetDownloadText(const std::string& text) { Label4->setText(QString::fromStdString(text)); }
+void TFMain::SetDownloadText(const std::string& text) {
+  Label4->setText(QString::fromStdString(text));
+  ElideToFit(*Label4);
+}
 
 TBarGauge* TFMain::Gauge(TGauge gauge) const { return gauge == TGauge::File ? Gauge1 : Gauge2; }
 

@@ -38,11 +38,12 @@ TFailureDetailsBox::TFailureDetailsBox(HWND mainWindow)
     : TSkinWindow(L"DIALOG", mainWindow, L"FailureDetails"),
       mainWindow_(mainWindow),
       textBackground_(CreateSolidBrush(Colour(kCheckBackground))),
+      title_(Handle(), Skin(), kDetailsTitle),
       heading_(Handle(), Skin(), kDetailsHeading),
       logHeading_(Handle(), Skin(), kLogHeading),
       causes_(MakeText(Handle(), Rect(kCausesText))),
       logPath_(MakeText(Handle(), Rect(kLogPathText))),
-      copy_(Handle(), Rect(kCopyButton.place), Skin(), kCopyButton.text, [this] { Copy(); }),
+      copy_(Handle(), Rect(kCopyButton.place), Skin(), kCopyButton.text.Shown(), [this] { Copy(); }),
       cross_(Handle(), Skin(), kDetailsCross, crossPictures_) {
   cross_.OnClick = [this] { Hide(); };
 }

@@ -39,6 +39,7 @@ class TFailureDetailsBox : public TSkinWindow {
   HWND mainWindow_;
   HBRUSH textBackground_;
   TButtonPictures crossPictures_{dialoglayout::kDetailsCross};
+  TLabel title_;
   TLabel heading_;
   TLabel logHeading_;
   HWND causes_;

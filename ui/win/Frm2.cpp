@@ -26,10 +26,10 @@ TForm1::TForm1(HWND mainWindow, const TLauncherSettings& settings)
       buildBackupSwitch_(settings.BackupSwitch),
       comboBackground_(CreateSolidBrush(Colour(kComboBackground))),
       checkBackground_(CreateSolidBrush(Colour(kCheckBackground))),
-      SpeedButton1(Handle(), Rect(kApplyButton.place), Skin(), kApplyButton.text, [this] {
+      SpeedButton1(Handle(), Rect(kApplyButton.place), Skin(), kApplyButton.text.Shown(), [this] {
         RunShowingErrors(Handle(), [this] { SpeedButton1Click(); });
       }),
-      SpeedButton2(Handle(), Rect(kCancelButton.place), Skin(), kCancelButton.text, [this] { SpeedButton2Click(); }) {
+      SpeedButton2(Handle(), Rect(kCancelButton.place), Skin(), kCancelButton.text.Shown(), [this] { SpeedButton2Click(); }) {
   CreateControls();
   RunShowingErrors(mainWindow_, [this] { FormCreate(); });
 }
@@ -40,6 +40,7 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
+  labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), kOptionsTitle));
   for (const TCaption& caption : kCaptions) labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), caption));
   // Made in their tab order.
   comboBoxes_[0] = CreateComboBox(kResolutionBox);
@@ -50,6 +51,7 @@ void TForm1::CreateControls() {
   comboBoxes_[3] = CreateComboBox(kLootBox);
   checkBoxes_[2] = CreateCheckBox(kBackupBox);
   comboBoxes_[4] = CreateComboBox(kSpeedLimitBox);
+  comboBoxes_[5] = CreateComboBox(kLanguageBox);
 }
 
 HWND TForm1::CreateComboBox(const TComboBoxLook& look) {
@@ -59,14 +61,14 @@ HWND TForm1::CreateComboBox(const TComboBoxLook& look) {
                              place.left, place.top, place.right - place.left, 160, Handle(), nullptr,
                              GetModuleHandleW(nullptr), nullptr);
   SendMessageW(box, WM_SETFONT, reinterpret_cast<WPARAM>(LayoutFont()), FALSE);
-  for (const char* item : ChoiceTexts(look.items))
+  for (const std::string& item : ChoiceTexts(look.items))
     SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Widen(item).c_str()));
   return box;
 }
 
 HWND TForm1::CreateCheckBox(const TCheckBoxLook& look) {
   const RECT place = Rect(look.place);
-  HWND box = CreateWindowExW(0, L"BUTTON", platform::Widen(look.text).c_str(),
+  HWND box = CreateWindowExW(0, L"BUTTON", platform::Widen(look.text.Shown()).c_str(),
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, place.left, place.top,
                              place.right - place.left, place.bottom - place.top, Handle(), nullptr,
                              GetModuleHandleW(nullptr), nullptr);
@@ -82,8 +84,8 @@ void TForm1::FormCreate() {
 
 void TForm1::Show(const OptionsChoices& choices) {
   const int items[] = {choices.resolution, choices.colorQuality, choices.refreshRate, choices.loot,
-                       choices.speedLimit};
-  for (int box = 0; box < 5; ++box) SetItem(comboBoxes_[box], items[box]);
+                       choices.speedLimit, choices.language};
+  for (int box = 0; box < 6; ++box) SetItem(comboBoxes_[box], items[box]);
   SetTicked(checkBoxes_[0], choices.lowDetail);
   SetTicked(checkBoxes_[1], choices.fullScreen);
   SetTicked(checkBoxes_[2], choices.backup);
@@ -91,7 +93,8 @@ void TForm1::Show(const OptionsChoices& choices) {
 
 OptionsChoices TForm1::Choices() const {
   return {Item(comboBoxes_[0]),   Item(comboBoxes_[1]),   Item(comboBoxes_[2]),   Ticked(checkBoxes_[0]),
-          Ticked(checkBoxes_[1]), Item(comboBoxes_[3]),   Ticked(checkBoxes_[2]), Item(comboBoxes_[4])};
+          Ticked(checkBoxes_[1]), Item(comboBoxes_[3]),   Ticked(checkBoxes_[2]), Item(comboBoxes_[4]),
+          Item(comboBoxes_[5])};
 }
 
 void TForm1::SpeedButton1Click() {

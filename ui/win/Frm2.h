@@ -59,7 +59,7 @@ class TForm1 : public TSkinWindow {
   HBRUSH checkBackground_;
   bool placed_ = false;
   std::vector<std::unique_ptr<TLabel>> labels_;
-  HWND comboBoxes_[5] = {};
+  HWND comboBoxes_[6] = {};
   HWND checkBoxes_[3] = {};
   TTextButton SpeedButton1;
   TTextButton SpeedButton2;

@@ -14,7 +14,7 @@ TLabel::TLabel(HWND parent, const RECT& place, const TPicture& skin, const std::
 }
 
 TLabel::TLabel(HWND parent, const TPicture& skin, const TCaption& caption)
-    : TLabel(parent, Rect(caption.place), skin, caption.text, Colour(caption.colour), Alignment(caption.align),
+    : TLabel(parent, Rect(caption.place), skin, caption.text.Shown(), Colour(caption.colour), Alignment(caption.align),
              Style(caption.style)) {}
 
 void TLabel::SetText(const std::string& text) {
@@ -61,7 +61,7 @@ void TLabel::Paint(HDC dc, const RECT& area) {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour_);
   RECT box = area;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, alignment_ | DT_SINGLELINE | DT_NOPREFIX);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, alignment_ | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
   SelectObject(dc, old);
 }
 

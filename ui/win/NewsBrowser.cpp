@@ -3,6 +3,7 @@
 #include <exdispid.h>
 #include <ocidl.h>
 
+#include "i18n/Texts.h"
 #include "support/platform/win/WideText.h"
 #include "ui/win/BrowserEmulation.h"
 #include "ui/win/SystemBrowser.h"
@@ -280,7 +281,7 @@ bool TNewsBrowser::PreTranslate(const MSG& message) {
 void TNewsBrowser::ShowMenu(POINT where) {
   HMENU menu = CreatePopupMenu();
   constexpr UINT kReload = 1;
-  AppendMenuW(menu, MF_STRING, kReload, L"Reload");
+  AppendMenuW(menu, MF_STRING, kReload, platform::Widen(Tr("Reload")).c_str());
   const UINT chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, where.x, where.y, 0,
                                      timerOwner_, nullptr);
   DestroyMenu(menu);

@@ -8,6 +8,8 @@
 
 #include "engine/HostsStep.h"
 #include "support/platform/ProgramArguments.h"
+#include "ui/behaviour/LauncherSettings.h"
+#include "ui/behaviour/WindowLanguage.h"
 #include "ui/win/ErrorBox.h"
 #include "ui/win/Frm2.h"
 #include "ui/win/UnitMain.h"
@@ -21,6 +23,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   orv::win::SetApplicationTitle("Mendwright");
   int status = 0;
   try {
+    orv::ChooseWindowLanguage(orv::TLauncherSettings::FromBuild().ProductTitle);
     orv::win::TFMain FMain;
     orv::win::TForm1 Form1(FMain.Handle());
     FMain.AttachOptionsDialog(Form1);

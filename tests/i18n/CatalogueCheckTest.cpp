@@ -1,0 +1,175 @@
+// The catalogue check: every text the code shows is in the catalogue, every
+// language gives all of them with the same placeholders, and no literal
+// text reaches a display call around the catalogue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "i18n/Catalogue.h"
+#include "i18n/CatalogueFiles.h"
+#include "i18n/PoFile.h"
+#include "i18n/PseudoText.h"
+#include "i18n/TextColumns.h"
+#include "ui/behaviour/DialogLayout.h"
+#include "ui/behaviour/GameOptions.h"
+#include "ui/behaviour/MainWindowLayout.h"
+
+namespace orv {
+namespace {
+
+namespace fs = std::filesystem;
+using i18n::TCatalogue;
+using i18n::TLanguage;
+
+// The product's sources: everything but the tests, benchmarks and tools of the build.
+std::vector<fs::path> ProductSources() {
+  std::vector<fs::path> files;
+  for (const char* folder : {"cli", "engine", "support", "ui"})
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ORV_SOURCE_DIR) / folder)) {
+      const std::string extension = entry.path().extension().string();
+      if (extension == ".cpp" || extension == ".h") files.push_back(entry.path());
+    }
+  return files;
+}
+
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A C string literal's value (the escapes the sources use).
+std::string Unescaped(const std::string& literal) {
+  std::string value;
+  for (std::size_t i = 0; i < literal.size(); ++i) value += literal[i] == '\\' ? literal[++i] : literal[i];
+  return value;
+}
+
+std::set<std::string> Placeholders(const std::string& text) {
+  std::set<std::string> names;
+  static const std::regex placeholder(R"(\{[A-Za-z_]+\})");
+  for (auto match = std::sregex_iterator(text.begin(), text.end(), placeholder); match != std::sregex_iterator(); ++match)
+    names.insert(match->str());
+  return names;
+}
+
+std::string Shown(const std::string& key) { return key.substr(key.find('\4') + 1); }
+
+TEST(CatalogueCheckTest, EveryTextTheSourcesNameIsInTheCatalogue) {
+  const std::set<std::string>& english = TCatalogue::Embedded().EnglishKeys();
+  // Tr("text"...) and TrIn("context", "text"...), a literal on the call's line.
+  static const std::regex call(R"re(\bTr\(\s*"((?:[^"\\]|\\.)*)"|\bTrIn\(\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re");
+  std::size_t found = 0;
+  for (const fs::path& file : ProductSources()) {
+    const std::string text = Read(file);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), call); match != std::sregex_iterator(); ++match) {
+      const std::string key = (*match)[1].matched ? Unescaped((*match)[1])
+                                                   : i18n::EntryKey(Unescaped((*match)[2]), Unescaped((*match)[3]));
+      ++found;
+      EXPECT_TRUE(english.contains(key)) << file.string() << " shows \"" << key
+                                         << "\", which i18n/mendwright.pot and the language files lack";
+    }
+  }
+  // The scan itself must see the engine's status texts.
+  EXPECT_GT(found, 10u);
+}
+
+TEST(CatalogueCheckTest, EveryTextOfTheLayoutTablesIsInTheCatalogue) {
+  std::vector<TText> texts;
+  for (const TCaption& caption : mainlayout::kGaugeCaptions) texts.push_back(caption.text);
+  for (const TCaption& caption : {mainlayout::kStatusLine, mainlayout::kDetailsLink, mainlayout::kNewsNotice})
+    texts.push_back(caption.text);
+  for (const TCaption& caption : dialoglayout::kCaptions) texts.push_back(caption.text);
+  for (const TCaption& caption : {dialoglayout::kOptionsTitle, dialoglayout::kDetailsTitle,
+                                  dialoglayout::kDetailsHeading, dialoglayout::kLogHeading})
+    texts.push_back(caption.text);
+  for (const auto& box : {dialoglayout::kLowDetailBox, dialoglayout::kFullScreenBox, dialoglayout::kBackupBox})
+    texts.push_back(box.text);
+  for (const TTextButtonLook& button : {dialoglayout::kApplyButton, dialoglayout::kCancelButton, dialoglayout::kCopyButton})
+    texts.push_back(button.text);
+  for (const TChoice& choice : kColorQualities) texts.push_back(choice.text);
+  for (const TChoice& choice : kRefreshRates) texts.push_back(choice.text);
+  for (const TChoice& choice : kSpeedLimits) texts.push_back(choice.text);
+  for (const TText& rule : kLootRules) texts.push_back(rule);
+
+  const std::set<std::string>& english = TCatalogue::Embedded().EnglishKeys();
+  for (const TText& text : texts) {
+    if (*text.english == '\0') continue;  // a line that starts empty
+    EXPECT_TRUE(english.contains(text.english)) << "the layout shows \"" << text.english
+                                                  << "\", which i18n/mendwright.pot and the language files lack";
+  }
+}
+
+// The calls that put a text on the screen or the console, given a literal
+// with a word in it: such a text would bypass the catalogue.
+TEST(CatalogueCheckTest, NoLiteralTextReachesADisplayCall) {
+  static const std::regex display(
+      R"re(\b(setText|setPlainText|addItem|setToolTip|setWindowTitle|SetStatusText|SetDownloadText|ShowStatus|SetEndStatus|SetWindowTextW|AppendMenuW|printf|fprintf)\((?:[^;"]*,\s*)?L?"[^"]*[A-Za-z]{2,}[^"]*")re");
+  // Names for tools and tests, never shown: a window's title that the
+  // taskbar does not show (a skin window has no frame) and object names.
+  static const std::regex allowed(R"re(setWindowTitle\("Form1"\))re");
+  for (const fs::path& file : ProductSources()) {
+    const std::string text = Read(file);
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number)
+      if (std::regex_search(line, display) && !std::regex_search(line, allowed))
+        ADD_FAILURE() << file.string() << ":" << number << " shows a text outside the catalogue: " << line;
+  }
+}
+
+TEST(CatalogueCheckTest, EachLanguageTranslatesEveryTextWithItsPlaceholders) {
+  const TCatalogue& catalogue = TCatalogue::Embedded();
+  std::set<std::string> codes;
+  for (const TLanguage& language : catalogue.Languages()) {
+    codes.insert(language.code);
+    if (language.code == "en") continue;
+    for (const std::string& key : catalogue.EnglishKeys()) {
+      const auto found = language.texts.find(key);
+      if (found == language.texts.end() || found->second.empty()) {
+        ADD_FAILURE() << language.code << " lacks \"" << key << "\"";
+        continue;
+      }
+      EXPECT_EQ(Placeholders(found->second), Placeholders(Shown(key)))
+          << language.code << " changes the placeholders of \"" << key << "\": \"" << found->second << "\"";
+    }
+    for (const auto& [key, text] : language.texts)
+      EXPECT_TRUE(catalogue.EnglishKeys().contains(key)) << language.code << " translates \"" << key
+                                                         << "\", which the code no longer shows";
+  }
+  EXPECT_EQ(codes, (std::set<std::string>{"en", "de", "es", "pt_BR", "ru", "zh_CN", "qps"}));
+}
+
+// An entry left as the English stands out unless its file marks it as
+// meant ("#, same-as-english": a unit, a word the language shares).
+TEST(CatalogueCheckTest, NoLanguageLeavesATextInEnglishUnmarked) {
+  for (const i18n::TCatalogueFile& file : i18n::CatalogueFiles()) {
+    if (file.name == "mendwright") continue;
+    const i18n::TPoFile po = i18n::ParsePoFile(file.text, file.name);
+    EXPECT_FALSE(po.header.at("X-Language-Name").empty()) << file.name;
+    for (const auto& [key, text] : po.entries)
+      EXPECT_TRUE(text != Shown(key) || po.sameAsEnglish.contains(key))
+          << file.name << ".po leaves \"" << key << "\" in English";
+  }
+}
+
+TEST(CatalogueCheckTest, PseudoTextsAreLongerAccentedAndKeepTheirPlaceholders) {
+  const TLanguage* pseudo = TCatalogue::Embedded().Find(i18n::kPseudoLanguage);
+  ASSERT_NE(pseudo, nullptr);
+  for (const auto& [key, text] : pseudo->texts) {
+    const std::string english = Shown(key);
+    EXPECT_GE(i18n::CharacterCount(text) * 10, i18n::CharacterCount(english) * 14) << text;
+    EXPECT_EQ(Placeholders(text), Placeholders(english)) << text;
+  }
+  EXPECT_EQ(pseudo->texts.at("Checking {file}"), "[Çĥéçķíñĝ {file}~~~~]");
+}
+
+}  // namespace
+}  // namespace orv
