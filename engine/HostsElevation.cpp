@@ -4,6 +4,7 @@
 
 #include "engine/HostsStep.h"
 #include "engine/PassContext.h"
+#include "i18n/Texts.h"
 #include "support/Stream.h"
 #include "support/TempFolder.h"
 #include "support/platform/Elevation.h"
@@ -13,8 +14,6 @@ namespace orv {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kNotChanged = "The hosts file was not changed: ";
 
 // The folder of the step's input, gone on every path.
 struct TInputFolder {
@@ -34,21 +33,27 @@ std::string Utf8(const fs::path& path) {
 std::string StepFailure(int status) {
   switch (static_cast<THostsStepStatus>(status)) {
     case THostsStepStatus::InputRefused:
-      return "the step with administrator rights refused the entries handed to it";
+      return Tr("the step with administrator rights refused the entries handed to it");
     case THostsStepStatus::HostsFileUnwritable:
-      return "it could not be written even with administrator rights";
+      return Tr("it could not be written even with administrator rights");
     default:
-      return "the step with administrator rights failed (exit status " + std::to_string(status) + ")";
+      return Tr("the step with administrator rights failed (exit status {status})",
+                {{"status", std::to_string(status)}});
   }
+}
+
+void ReportNotChanged(TPassContext& pass, const std::string& cause) {
+  pass.ReportFailure(Tr("The hosts file was not changed: {cause}", {{"cause", cause}}));
 }
 
 }  // namespace
 
 void ApplyHostsWithRights(TPassContext& pass, const std::vector<std::string>& entries) {
   if (!pass.Options().AskForRights) {
-    pass.ReportFailure(kNotChanged +
-                       "it needs administrator rights, which the updater asks for only with a player at the "
-                       "console; run it once as administrator");
+    // One literal, so that the catalogue check finds it.
+    ReportNotChanged(
+        pass,
+        Tr("it needs administrator rights, which the updater asks for only with a player at the console; run it once as administrator"));
     return;
   }
   try {
@@ -60,17 +65,17 @@ void ApplyHostsWithRights(TPassContext& pass, const std::vector<std::string>& en
       TFileStream file(input, TFileMode::fmCreate);
       file.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
     }
-    pass.ShowStatus(kAskingForHostsRights);
+    pass.ShowStatus(Tr("Asking for administrator rights to change Hosts"));
     const int status = platform::RunSelfElevated({std::string(kApplyHostsCommand), Utf8(input)});
     if (status != static_cast<int>(THostsStepStatus::Applied)) {
-      pass.ReportFailure(kNotChanged + StepFailure(status));
+      ReportNotChanged(pass, StepFailure(status));
       return;
     }
-    pass.ShowStatus("Hosts file chamged");
+    pass.ShowStatus(Tr("Hosts file chamged"));
   } catch (const platform::EElevationRefused& error) {
-    pass.ReportFailure(kNotChanged + error.what());
+    ReportNotChanged(pass, error.what());
   } catch (const EInOutError& error) {
-    pass.ReportFailure(kNotChanged + error.what());
+    ReportNotChanged(pass, error.what());
   }
 }
 

@@ -9,9 +9,6 @@ namespace orv {
 
 class TPassContext;
 
-// Status while the system's consent prompt is up.
-inline constexpr const char* kAskingForHostsRights = "Asking for administrator rights to change Hosts";
-
 // entries: valid "address|host" lines, some missing from the system's
 // hosts file, which this user may not change.
 void ApplyHostsWithRights(TPassContext& pass, const std::vector<std::string>& entries);

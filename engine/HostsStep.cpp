@@ -6,6 +6,7 @@
 
 #include "engine/HostsPatch.h"
 #include "engine/HostsUpdate.h"
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/Utf8Path.h"
 #include "support/platform/HostsFile.h"
@@ -74,7 +75,7 @@ bool RunHostsStepIfAsked(const std::vector<std::string>& arguments, int& status)
     if (arguments.size() != 3) throw Exception("it takes exactly one input file");
     entries = HostsStepEntries(ReadInput(Utf8Path(arguments[2])));
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "error: hosts entries refused: %s\n", error.what());
+    std::fprintf(stderr, "%s\n", Tr("error: {cause}", {{"cause", error.what()}}).c_str());
     return true;
   }
   status = static_cast<int>(THostsStepStatus::HostsFileUnwritable);
@@ -83,7 +84,7 @@ bool RunHostsStepIfAsked(const std::vector<std::string>& arguments, int& status)
     const std::optional<std::vector<std::string>> patched = PatchedHostsLines(file, entries);
     if (patched) WriteHostsLines(*OpenHostsReplacement(file), *patched);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "error: %s\n", error.what());
+    std::fprintf(stderr, "%s\n", Tr("error: {cause}", {{"cause", error.what()}}).c_str());
     return true;
   }
   status = static_cast<int>(THostsStepStatus::Applied);

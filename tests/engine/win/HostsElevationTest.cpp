@@ -98,7 +98,7 @@ TEST_F(HostsElevationTest, APassWithoutRightsHandsTheEntriesToTheElevatedStep) {
   EXPECT_EQ(handed, HostsStepInput(kEntries));
   EXPECT_FALSE(fs::exists(Utf8Path(asked[1]))) << "the step's input is left behind";
   EXPECT_EQ(ReadFileBytes(hosts), kPatched);
-  EXPECT_TRUE(Shown(pass, kAskingForHostsRights));
+  EXPECT_TRUE(Shown(pass, "Asking for administrator rights to change Hosts"));
   EXPECT_EQ(Game("a.dat"), "a");
 }
 
