@@ -31,6 +31,8 @@ std::vector<const char*> ChoiceTexts(TChoiceList list) {
       return Texts(kLootRules);
     case TChoiceList::SpeedLimits:
       return Texts(kSpeedLimits);
+    case TChoiceList::Channels:
+      return {};
   }
   return {};
 }

@@ -31,7 +31,8 @@ inline constexpr TCaption kCaptions[] = {
 };
 
 // The boxes that choose from a list, and what each offers.
-enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits };
+// Channels: filled at run time with the offered channels' titles.
+enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits, Channels };
 // The texts a list offers, in the order of the choices' indexes.
 std::vector<const char*> ChoiceTexts(TChoiceList list);
 // Made, and tabbed through, in the order resolution, colour quality, refresh
@@ -56,6 +57,17 @@ struct TCheckBoxLook {
 inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 208, 97, 17}};
 inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 226, 97, 17}};
 inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {31, 58, 169, 17}};
+
+// The release channel box, below the speed limit, shown only when the
+// patch server offers more than one channel (ui/behaviour/ChannelChoice.h);
+// its items are the channels' titles. While it shows, every control from
+// kGameSettingsTop down moves down by kChannelRowShift.
+inline constexpr TCaption kChannelCaption{
+    "", "Release channel :", {16, 107, 107, 13}, kTextColour, TAlign::Right, TTextStyle::Plain};
+inline constexpr const char* kChannelBoxName = "ComboBox6";
+inline constexpr TPlace kChannelBoxPlace{128, 104, 72, 21};
+inline constexpr int kGameSettingsTop = 110;
+inline constexpr int kChannelRowShift = 12;
 
 inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 282, 59, 25}};
 inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 282, 59, 25}};

@@ -6,7 +6,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
+#include <filesystem>
+
+#include "ui/behaviour/RevisionSettings.h"
 #include "ui/qt/ErrorBox.h"
+#include "ui/behaviour/ChannelChoice.h"
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/GameOptions.h"
 #include "ui/qt/LayoutWidgets.h"
@@ -86,8 +90,33 @@ void TForm1::CreateGameSettings() {
   CheckBox1 = CreateCheckBox(kLowDetailBox);
   CheckBox2 = CreateCheckBox(kFullScreenBox);
   ComboBox4 = CreateComboBox(kLootBox);
+  ComboBox6 = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
+  ComboBox6->hide();
+  channelCaption_ = CreateLabel(kChannelCaption);
+  channelCaption_->hide();
   // Filled boxes start without a selection, as the file may select none.
   for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->setCurrentIndex(-1);
+}
+
+void TForm1::ShowChannels(const std::vector<TChannel>& offered) {
+  offered_ = offered;
+  const TChannelBox box = ChannelBoxFor(offered_, ReadChannel(productTitle_, std::filesystem::current_path()));
+  if (box.shown != channelRowShown_) {
+    // The game settings make room for the box, or take it back.
+    const int shift = box.shown ? kChannelRowShift : -kChannelRowShift;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child == ComboBox6 || child == channelCaption_) continue;
+      if (child->y() >= (box.shown ? kGameSettingsTop : kGameSettingsTop + kChannelRowShift) &&
+          child->y() < kApplyButton.place.top)
+        child->move(child->x(), child->y() + shift);
+    }
+    channelRowShown_ = box.shown;
+  }
+  ComboBox6->clear();
+  for (const std::string& title : box.titles) ComboBox6->addItem(QString::fromStdString(title));
+  ComboBox6->setCurrentIndex(box.selected);
+  ComboBox6->setVisible(box.shown);
+  channelCaption_->setVisible(box.shown);
 }
 
 void TForm1::CreateButtons() {
@@ -95,7 +124,7 @@ void TForm1::CreateButtons() {
   CreateSpeedButton(kCancelButton, &TForm1::SpeedButton2Click);
 }
 
-void TForm1::CreateLabel(const TCaption& caption) {
+QLabel* TForm1::CreateLabel(const TCaption& caption) {
   const Qt::Alignment anchor = caption.align == TAlign::Right ? Qt::AlignRight : Qt::AlignHCenter;
   auto* label = new QLabel(this);
   label->setTextFormat(Qt::PlainText);
@@ -107,6 +136,7 @@ void TForm1::CreateLabel(const TCaption& caption) {
   label->setFont(labelFont);
   SetTextColour(*label, Colour(kTextColour));
   Widen(*label, anchor);
+  return label;
 }
 
 QComboBox* TForm1::CreateComboBox(const TComboBoxLook& look) {
@@ -171,6 +201,8 @@ OptionsChoices TForm1::Choices() const {
 
 void TForm1::SpeedButton1Click() {
   ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
+  if (channelRowShown_)
+    ApplyChannelChoice(offered_, ComboBox6->currentIndex(), productTitle_, std::filesystem::current_path());
   hide();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/ChannelList.h"
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/OptionsChoices.h"
 #include "ui/behaviour/LauncherSettings.h"
@@ -13,6 +14,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 namespace orv {
 
@@ -29,6 +31,11 @@ class TForm1 : public TSkinForm {
   // Cancel: hides, writing nothing; the boxes keep what the player chose.
   void SpeedButton2Click() { hide(); }
 
+  // Before the dialog shows: the release channels the patch server offers
+  // (the "Release channel" box shows only for more than one), the folder's
+  // choice selected.
+  void ShowChannels(const std::vector<TChannel>& offered);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -37,7 +44,7 @@ class TForm1 : public TSkinForm {
   void CreateHeadings();
   void CreateGameSettings();
   void CreateButtons();
-  void CreateLabel(const TCaption& caption);
+  QLabel* CreateLabel(const TCaption& caption);
   QComboBox* CreateComboBox(const dialoglayout::TComboBoxLook& look);
   QCheckBox* CreateCheckBox(const dialoglayout::TCheckBoxLook& look);
   void CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handler)());
@@ -60,6 +67,10 @@ class TForm1 : public TSkinForm {
   QCheckBox* CheckBox2 = nullptr;
   QComboBox* ComboBox4 = nullptr;
   QComboBox* ComboBox5 = nullptr;  // the download speed limit
+  QComboBox* ComboBox6 = nullptr;  // the release channel
+  QLabel* channelCaption_ = nullptr;
+  std::vector<TChannel> offered_;
+  bool channelRowShown_ = false;
 };
 
 }  // namespace orv

@@ -119,6 +119,7 @@ void TFMain::ImgBtn1Click() {
 
 void TFMain::ImgBtn5Click() {
   if (!optionsDialog_) return;
+  optionsDialog_->ShowChannels(model_.Session().OfferedChannels());
   setEnabled(false);
   optionsDialog_->show();
 }
