@@ -179,5 +179,38 @@ TEST_F(ReleaseChannelTest, CheckReadsEveryChannelsTree) {
   EXPECT_NE(problems.front().find("beta-only.dat"), std::string::npos);
 }
 
+// The command line's --channel: the switch is kept for the folder's later
+// passes, and a channel the server does not offer is refused with the cause.
+TEST_F(ReleaseChannelTest, CommandLineKeepsTheChannelItSwitchedTo) {
+  TempDir config;
+  const auto update = [&](const std::string& arguments) {
+#ifdef _WIN32  // the choice in the registry, under the folder's own name
+    return RunCommand(ShellQuote(UPDATE_CLIENT) + " --game-folder " + ShellQuote(game.path().string()) +
+                      " --patch-url " + Url("") + " " + arguments + " 2>&1");
+#endif
+    return RunCommand("XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + config.path().string() +
+                      "' " + UPDATE_CLIENT + " --game-folder '" + game.path().string() + "' --patch-url " + Url("") +
+                      " " + arguments + " 2>&1");
+  };
+  ShellResult run = update("--channel beta");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(game / "game.dat"), std::string(20000, 'b'));
+
+  // Later passes stay on beta: a file the player broke comes back as beta's.
+  WriteFileBytes(game / "game.dat", "broken");
+  run = update("--full-check");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(game / "game.dat"), std::string(20000, 'b'));
+
+  run = update("--channel live");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadFileBytes(game / "game.dat"), std::string(20000, 'l'));
+
+  run = update("--channel rc");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("The release channel \"rc\" is not offered"), std::string::npos) << run.output;
+  EXPECT_EQ(update("--channel ../beta").exitCode, 2);
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -407,14 +407,14 @@ TEST_F(OptionsDialogTest, ReleaseChannelBoxShowsOnlyForMoreThanOneChannel) {
 
   dialog->ShowChannels({live});
   ShowDialog();
-  EXPECT_FALSE(Child<QComboBox>("ComboBox6").isVisible());
+  EXPECT_FALSE(Child<QComboBox>("ComboBox6").isVisibleTo(dialog.get()));
   EXPECT_EQ(Child<QComboBox>("ComboBox1").y(), resolutionTop);
   dialog->hide();
 
   dialog->ShowChannels({live, beta});
   ShowDialog();
   QComboBox& channels = Child<QComboBox>("ComboBox6");
-  ASSERT_TRUE(channels.isVisible());
+  ASSERT_TRUE(channels.isVisibleTo(dialog.get()));
   ASSERT_EQ(channels.count(), 2);
   EXPECT_EQ(channels.itemText(1), "Public test realm");
   EXPECT_EQ(channels.currentIndex(), 0);
@@ -428,7 +428,7 @@ TEST_F(OptionsDialogTest, ReleaseChannelBoxShowsOnlyForMoreThanOneChannel) {
   EXPECT_EQ(ReadChannel(TLauncherSettings::FromBuild().ProductTitle, game.path()), "beta");
 
   dialog->ShowChannels({live});
-  EXPECT_FALSE(Child<QComboBox>("ComboBox6").isVisible());
+  EXPECT_FALSE(Child<QComboBox>("ComboBox6").isVisibleTo(dialog.get()));
   EXPECT_EQ(Child<QComboBox>("ComboBox1").y(), resolutionTop);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/behaviour/ChannelChoice.h"
 
+#include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/RevisionSettings.h"
 
 namespace orv {
@@ -20,6 +21,12 @@ void ApplyChannelChoice(const std::vector<TChannel>& offered, int selected, cons
   if (offered.size() < 2 || selected < 0 || selected >= static_cast<int>(offered.size())) return;
   const TChannel& channel = offered[static_cast<std::size_t>(selected)];
   WriteChannel(productTitle, gameFolder, channel.IsRoot() ? std::string() : channel.name);
+}
+
+int ControlTop(int layoutTop, bool boxShown) {
+  using namespace dialoglayout;
+  const bool gameSetting = layoutTop >= kGameSettingsTop && layoutTop < kApplyButton.place.top;
+  return boxShown && gameSetting ? layoutTop + kChannelRowShift : layoutTop;
 }
 
 }  // namespace orv

@@ -27,4 +27,9 @@ TChannelBox ChannelBoxFor(const std::vector<TChannel>& offered, const std::strin
 void ApplyChannelChoice(const std::vector<TChannel>& offered, int selected, const std::string& productTitle,
                         const std::filesystem::path& gameFolder);
 
+// Where a control of the options dialog placed at layoutTop goes: the game
+// settings move down by dialoglayout::kChannelRowShift while the box shows;
+// the updater settings above and the buttons below stay.
+int ControlTop(int layoutTop, bool boxShown);
+
 }  // namespace orv

@@ -90,6 +90,8 @@ void TForm1::CreateGameSettings() {
   CheckBox1 = CreateCheckBox(kLowDetailBox);
   CheckBox2 = CreateCheckBox(kFullScreenBox);
   ComboBox4 = CreateComboBox(kLootBox);
+  for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    layoutTops_.emplace_back(control, control->y());
   ComboBox6 = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
   ComboBox6->hide();
   channelCaption_ = CreateLabel(kChannelCaption);
@@ -101,17 +103,9 @@ void TForm1::CreateGameSettings() {
 void TForm1::ShowChannels(const std::vector<TChannel>& offered) {
   offered_ = offered;
   const TChannelBox box = ChannelBoxFor(offered_, ReadChannel(productTitle_, std::filesystem::current_path()));
-  if (box.shown != channelRowShown_) {
-    // The game settings make room for the box, or take it back.
-    const int shift = box.shown ? kChannelRowShift : -kChannelRowShift;
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-      if (child == ComboBox6 || child == channelCaption_) continue;
-      if (child->y() >= (box.shown ? kGameSettingsTop : kGameSettingsTop + kChannelRowShift) &&
-          child->y() < kApplyButton.place.top)
-        child->move(child->x(), child->y() + shift);
-    }
-    channelRowShown_ = box.shown;
-  }
+  // The game settings make room for the box, or take it back.
+  for (const auto& [control, top] : layoutTops_) control->move(control->x(), ControlTop(top, box.shown));
+  channelRowShown_ = box.shown;
   ComboBox6->clear();
   for (const std::string& title : box.titles) ComboBox6->addItem(QString::fromStdString(title));
   ComboBox6->setCurrentIndex(box.selected);
@@ -173,7 +167,7 @@ void TForm1::CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handl
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5};
+  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5, ComboBox6};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 

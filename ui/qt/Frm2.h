@@ -5,6 +5,8 @@
 // input.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ChannelList.h"
 #include "ui/behaviour/DialogLayout.h"
@@ -71,6 +73,8 @@ class TForm1 : public TSkinForm {
   QLabel* channelCaption_ = nullptr;
   std::vector<TChannel> offered_;
   bool channelRowShown_ = false;
+  // Every control but the channel row's, with its top in the layout.
+  std::vector<std::pair<QWidget*, int>> layoutTops_;
 };
 
 }  // namespace orv
