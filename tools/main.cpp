@@ -52,11 +52,10 @@ int Check(const std::string& folder, std::string publicKey, const std::string& p
   // A served tree is fetched as players' updaters would fetch it.
   const std::unique_ptr<TMirroredTree> mirror =
       IsUrl(folder) ? std::make_unique<TMirroredTree>(folder, publicKey) : nullptr;
-  std::vector<std::string> problems = CheckTree(mirror ? mirror->Folder() : Utf8Path(folder), publicKey);
-  if (!mirror) {
-    const std::vector<std::string> channelProblems = CheckChannels(Utf8Path(folder), publicKey);
-    problems.insert(problems.end(), channelProblems.begin(), channelProblems.end());
-  }
+  const std::filesystem::path tree = mirror ? mirror->Folder() : Utf8Path(folder);
+  std::vector<std::string> problems = CheckTree(tree, publicKey);
+  const std::vector<std::string> channelProblems = CheckChannels(tree, publicKey);
+  problems.insert(problems.end(), channelProblems.begin(), channelProblems.end());
   // Problems quote what the tree holds: a hostile tree's text must not reach the terminal as it is.
   for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", orv::EscapedForTerminal(problem).c_str());
   if (!problems.empty()) return 1;

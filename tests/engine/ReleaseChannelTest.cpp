@@ -16,6 +16,7 @@
 #include "support/ListSignature.h"
 #include "tools/ChannelIndex.h"
 #include "tools/KeyFiles.h"
+#include "tools/TreeMirror.h"
 
 namespace orv::test {
 namespace {
@@ -173,10 +174,15 @@ TEST_F(ReleaseChannelTest, CheckReadsEveryChannelsTree) {
   EXPECT_EQ(tools::CheckChannels(Root(), publicKey), std::vector<std::string>{});
   // A beta file that is not the listed one (a new file, so live's copy stays whole).
   WriteFileBytes(Root() / "channels/beta/beta-only.dat.bz2", "damaged");
-  const std::vector<std::string> problems = tools::CheckChannels(Root(), publicKey);
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_TRUE(problems.front().starts_with("channel beta: ")) << problems.front();
-  EXPECT_NE(problems.front().find("beta-only.dat"), std::string::npos);
+  // On disk, and served: fetched as players' updaters fetch each channel.
+  const tools::TMirroredTree mirror(Url(""), publicKey);
+  for (const fs::path& tree : {Root(), mirror.Folder()}) {
+    SCOPED_TRACE(tree.string());
+    const std::vector<std::string> problems = tools::CheckChannels(tree, publicKey);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_TRUE(problems.front().starts_with("channel beta: ")) << problems.front();
+    EXPECT_NE(problems.front().find("beta-only.dat"), std::string::npos);
+  }
 }
 
 // The command line's --channel: the switch is kept for the folder's later
