@@ -13,6 +13,7 @@
 #include "ui/qt/DesktopShortcut.h"
 #include "ui/qt/ErrorBox.h"
 #include "ui/qt/FailureDetailsBox.h"
+#include "ui/qt/Frm2.h"
 #include "ui/qt/ImgBtn.h"
 #include "ui/qt/LayoutWidgets.h"
 #include "ui/qt/NewsView.h"
