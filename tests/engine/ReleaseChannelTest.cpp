@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -117,18 +118,18 @@ TEST_F(ReleaseChannelTest, AListOfOneChannelIsRefusedOnAnother) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TempDir copy;
-    fs::copy(Root(), copy.path(), fs::copy_options::recursive);
-    for (const char* file : {"files.lst.bz2", "files.lst.bz2.sig"})
-      fs::copy_file(copy / c.fromFolder / file, Root() / c.toFolder / file, fs::copy_options::overwrite_existing);
+    std::map<std::string, std::string> own;  // put back after the case
+    for (const char* file : {"files.lst.bz2", "files.lst.bz2.sig"}) {
+      own[file] = ReadFileBytes(Root() / c.toFolder / file);
+      WriteFileBytes(Root() / c.toFolder / file, ReadFileBytes(Root() / c.fromFolder / file));
+    }
     const PassRecord pass = Pass(c.channel, -1, -1);
     EXPECT_EQ(pass.outcome.End, TPassEnd::Failed);
     ASSERT_FALSE(pass.failures.empty());
     EXPECT_NE(pass.failures.front().find("signed for another release channel"), std::string::npos)
         << pass.failures.front();
     EXPECT_FALSE(fs::exists(game / "game.dat"));
-    for (const char* file : {"files.lst.bz2", "files.lst.bz2.sig"})
-      fs::copy_file(copy / c.toFolder / file, Root() / c.toFolder / file, fs::copy_options::overwrite_existing);
+    for (const auto& [file, bytes] : own) WriteFileBytes(Root() / c.toFolder / file, bytes);
   }
 }
 
