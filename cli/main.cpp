@@ -12,11 +12,13 @@
 
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
+#include "engine/ChannelOffer.h"
 #include "engine/GetFilesThr.h"
 #include "engine/HostsStep.h"
 #include "i18n/LanguageChoice.h"
 #include "i18n/Texts.h"
 #include "support/ByteUnits.h"
+#include "support/ChannelName.h"
 #include "support/RevisionStore.h"
 #include "support/Utf8Path.h"
 #include "support/platform/Console.h"
@@ -46,6 +48,7 @@ struct Options {
   std::string hostsFile;
   std::string limitRate;  // as given; checked by ParseByteRate
   bool noDeltas = false;
+  std::string channel;  // as given; empty: the one chosen before
 };
 
 // How the updater's new version is started after a self-update: as this
@@ -61,6 +64,25 @@ std::vector<std::string> RestartArguments(const Options& options) {
   return arguments;
 }
 
+// The release channel the pass runs on (empty: the root's): the one asked
+// for, kept for the folder's later passes, or the one kept. A channel
+// other than the root's must still be offered by the servers.
+std::string ChannelOfPass(const Options& options) {
+  orv::SettingsStore store(orv::settings::ProductTitle);
+  const std::filesystem::path folder = std::filesystem::current_path();
+  const std::string chosen = options.channel.empty() ? orv::ReadChannelChoice(store, folder) : options.channel;
+  if (chosen.empty()) return chosen;
+  const orv::TPassBuild build = orv::TPassBuild::FromBuild();
+  orv::HttpClient::Options http;
+  http.cancelled = &stopRequested;
+  const std::string channel = orv::ChannelToRun(
+      orv::FetchChannelOffer(options.patchUrls.empty() ? build.PatchUrls : options.patchUrls, build.ListPublicKey,
+                             http),
+      chosen);
+  if (!options.channel.empty()) orv::WriteChannelChoice(store, folder, channel);
+  return channel;
+}
+
 int RunOnePass(const Options& options) {
   std::error_code error;
   Options given = options;
@@ -72,10 +94,18 @@ int RunOnePass(const Options& options) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return 2;
   }
-  orv::RevisionStore revisions(orv::settings::ProductTitle, std::filesystem::current_path());
+  std::string channel;
+  try {
+    channel = ChannelOfPass(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s\n", orv::Tr("error: {cause}", {{"cause", error.what()}}).c_str());
+    return 1;
+  }
+  orv::RevisionStore revisions(orv::settings::ProductTitle, std::filesystem::current_path(), channel);
   orv::ConsoleFrontEnd frontEnd(revisions, isatty(STDOUT_FILENO) == 1);
   orv::TPassRequest asked;
   asked.PatchUrls = options.patchUrls;
+  asked.Channel = channel;
   asked.FullCheck = options.fullCheck;
   asked.Backup = options.backup;
   asked.LastRevision = revisions.Read();
@@ -157,6 +187,15 @@ int main(int argc, char** argv) {
           "RATE"));
   app.add_flag("--no-deltas", options.noDeltas,
                "Fetch every changed file whole, never as a delta against the version in the game folder");
+  app.add_option("--channel", options.channel,
+                 "Switch the game folder to the release channel NAME the patch server offers (kept for later "
+                 "passes; every listed file is checked against that channel's list)")
+      ->check(CLI::Validator(
+          [](const std::string& name) {
+            return orv::IsChannelName(name) ? std::string()
+                                            : "a channel name is 1 to 32 lower-case letters, digits and -, not " + name;
+          },
+          "NAME"));
   app.footer("The last applied revision of each game folder is kept in " +
              orv::SettingsStore(orv::settings::ProductTitle).Location().string() +
              " (shared with the launcher window).\n"

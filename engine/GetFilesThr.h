@@ -55,6 +55,8 @@ class GFilesThread {
 
  private:
   void RunPass();
+  // Hands the servers' channel offer to the front end, when it asks for one.
+  void OfferChannels();
   void ApplyList(const TListFile& list);
   // False when the entry's download failed and the queue stops.
   bool ProcessEntry(const std::string& line, std::deque<TQueuedUnpack>& pipeline, bool& failed);

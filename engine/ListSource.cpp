@@ -134,7 +134,7 @@ void TListSource::CheckListSignature(const std::string& packedList, const std::s
     if (!downloads_.DownloadToMemory(request, signature, false, kMaxSignatureSize))
       throw EListSignatureError("it is not signed: its signature " + signatureUrl +
                                 " cannot be downloaded: " + downloads_.DownloadFailure());
-    VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind);
+    VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind, pass_.Options().Channel);
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {

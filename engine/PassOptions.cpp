@@ -1,5 +1,6 @@
 #include "engine/PassOptions.h"
 
+#include "engine/ChannelList.h"
 #include "support/Utf8Path.h"
 #include "support/platform/UserFolders.h"
 
@@ -8,6 +9,12 @@ namespace orv {
 TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) {
   TPassOptions options;
   options.PatchUrls = asked.PatchUrls.empty() ? build.PatchUrls : asked.PatchUrls;
+  options.Channel = asked.Channel;
+  options.RootUrls = options.PatchUrls;
+  options.ChannelsOffered = asked.ChannelsOffered;
+  // The channel's tree on every mirror.
+  if (!options.Channel.empty())
+    for (std::string& url : options.PatchUrls) url += (url.ends_with('/') ? "" : "/") + ChannelFolder(options.Channel) + "/";
   options.FullCheck = asked.FullCheck;
   options.Backup = asked.Backup.value_or(build.BackupSwitch == 1);
   options.LastRevision = asked.LastRevision;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ChannelOffer.h"
 #include "engine/DeltaPatcher.h"
 #include "engine/Unpacking.h"
 #include "support/platform/FreeSpace.h"
@@ -22,8 +23,18 @@ namespace orv {
 inline constexpr std::int64_t kDefaultMaxListSize = std::int64_t{64} << 20;
 
 struct TPassOptions {
-  // The patch servers' base URLs, in the order they are tried.
+  // The patch servers' base URLs, in the order they are tried: the folder
+  // of the release channel on each.
   std::vector<std::string> PatchUrls;
+  // The release channel whose tree PatchUrls name; empty for the root's.
+  // Its lists must be signed for it, and its revisions are its own.
+  std::string Channel;
+  // The servers' roots, where the tree's channel list lies.
+  std::vector<std::string> RootUrls;
+  // When set, the pass first reads the channels the servers offer and hands
+  // them here on its own thread; what this raises (the channel chosen is no
+  // longer offered) fails the pass before its list is asked for.
+  std::function<void(const TChannelOffer&)> ChannelsOffered;
   bool FullCheck = false;
   // Keep a copy of every replaced file under backup/.
   bool Backup = false;
@@ -89,6 +100,9 @@ struct TPassBuild {
 // What a front end was asked for one pass.
 struct TPassRequest {
   std::vector<std::string> PatchUrls;  // empty: the build's
+  // A release channel other than the root's; its revisions are asked below.
+  std::string Channel;
+  std::function<void(const TChannelOffer&)> ChannelsOffered;
   bool FullCheck = false;
   std::optional<bool> Backup;  // unset: the build's switch
   std::int32_t LastRevision = 0;

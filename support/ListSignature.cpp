@@ -40,8 +40,28 @@ Bytes DecodeKey(std::string_view hex, std::size_t size, const char* what) {
 // What a signature of the kind covers: the label, then the bytes.
 constexpr std::string_view kLabelStart = "Mendwright signature of ";
 
-std::string Labelled(std::string_view bytes) {
-  return std::string(kLabelStart) + "a delta side list\n" + std::string(bytes);
+// Only the root's update list goes without a label: updaters that know
+// nothing of labels read it.
+bool Unlabelled(TSignedKind kind, std::string_view channel) {
+  return kind == TSignedKind::UpdateList && channel.empty();
+}
+
+std::string Labelled(std::string_view bytes, TSignedKind kind, std::string_view channel) {
+  std::string label(kLabelStart);
+  switch (kind) {
+    case TSignedKind::UpdateList:
+      label += "an update list";
+      break;
+    case TSignedKind::SideList:
+      label += "a delta side list";
+      break;
+    case TSignedKind::ChannelList:
+      label += "a channel list";
+      break;
+  }
+  // Channel names hold no line break, so no two channels' labels meet.
+  if (!channel.empty()) label += " of channel " + std::string(channel);
+  return label + "\n" + std::string(bytes);
 }
 
 bool SignatureMatches(std::string_view message, std::string_view signature, const Bytes& publicKey) {
@@ -69,11 +89,13 @@ TListKeyPair GenerateListKeyPair() {
   return pair;
 }
 
-std::string SignList(std::string_view bytes, std::string_view secretKeyHex, TSignedKind kind) {
+std::string SignList(std::string_view bytes, std::string_view secretKeyHex, TSignedKind kind,
+                     std::string_view channel) {
   StartSodium();
   Bytes secretKey = DecodeKey(secretKeyHex, crypto_sign_SECRETKEYBYTES, "The secret key");
-  const std::string labelled = kind == TSignedKind::UpdateList ? std::string() : Labelled(bytes);
-  const std::string_view message = kind == TSignedKind::UpdateList ? bytes : labelled;
+  const bool bare = Unlabelled(kind, channel);
+  const std::string labelled = bare ? std::string() : Labelled(bytes, kind, channel);
+  const std::string_view message = bare ? bytes : labelled;
   std::string signature(crypto_sign_BYTES, '\0');
   crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
                        reinterpret_cast<const unsigned char*>(message.data()), message.size(), secretKey.data());
@@ -82,31 +104,34 @@ std::string SignList(std::string_view bytes, std::string_view secretKeyHex, TSig
 }
 
 void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
-                         std::string_view publicKeyHex, TSignedKind kind) {
+                         std::string_view publicKeyHex, TSignedKind kind, std::string_view channel) {
   const Bytes signature = ReadWholeFile(signatureFile);
   const Bytes message = ReadWholeFile(file);
   VerifyListBytes({reinterpret_cast<const char*>(message.data()), message.size()},
-                  {reinterpret_cast<const char*>(signature.data()), signature.size()}, publicKeyHex, kind);
+                  {reinterpret_cast<const char*>(signature.data()), signature.size()}, publicKeyHex, kind,
+                  channel);
 }
 
 void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex,
-                     TSignedKind kind) {
+                     TSignedKind kind, std::string_view channel) {
   StartSodium();
   const Bytes publicKey = DecodeKey(publicKeyHex, crypto_sign_PUBLICKEYBYTES, "The update list's public key");
   if (signature.size() != crypto_sign_BYTES)
     throw EListSignatureError("it is not signed: its signature file is missing or holds no signature");
-  if (kind == TSignedKind::UpdateList) {
+  if (Unlabelled(kind, channel)) {
     // A labelled message sent as a list of its own would otherwise pass.
     if (!list.starts_with(kLabelStart) && SignatureMatches(list, signature, publicKey)) return;
-  } else if (SignatureMatches(Labelled(list), signature, publicKey)) {
+  } else if (SignatureMatches(Labelled(list, kind, channel), signature, publicKey)) {
     return;
-  } else if (SignatureMatches(list, signature, publicKey)) {
+  } else if (kind == TSignedKind::SideList && channel.empty() && SignatureMatches(list, signature, publicKey)) {
     // Signed before each kind had a label, it could stand in for an update list.
     throw EListSignatureError("it is signed the way only update lists are signed now: build the tree again with "
                               "this version of patch-tree to sign it anew");
   }
-  throw EListSignatureError(
-      "its signature does not match: the list was changed on its way or not signed with this game's key");
+  const std::string channelText =
+      channel.empty() ? std::string("the root's") : "the release channel \"" + std::string(channel) + "\"'s";
+  throw EListSignatureError("its signature does not match: the list was changed on its way, not signed with this "
+                            "game's key, or signed for another release channel than " + channelText);
 }
 
 }  // namespace orv

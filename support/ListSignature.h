@@ -13,6 +13,13 @@
 // is signed as a label naming the kind followed by the bytes. A label never
 // begins a packed list, and the update list's check refuses bytes that begin
 // as a label does, so no signature passes for two kinds.
+//
+// A tree may publish release channels beside the root's (a test realm
+// beside the live game). The root's lists are signed as above, as updaters
+// without channels read them; a channel's update list and side list are
+// signed under a label that names the channel, so a list of one channel
+// never passes for another's, nor for the root's in an updater that knows
+// nothing of channels.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -31,7 +38,8 @@ class EListSignatureError : public Exception {
   using Exception::Exception;
 };
 
-enum class TSignedKind { UpdateList, SideList };
+// ChannelList: the root's list of the channels the tree offers.
+enum class TSignedKind { UpdateList, SideList, ChannelList };
 
 struct TListKeyPair {
   std::string publicKeyHex;  // 64 hexadecimal digits
@@ -42,20 +50,22 @@ struct TListKeyPair {
 TListKeyPair GenerateListKeyPair();
 
 // The detached signature of the bytes (the packed file as it will be
-// published) as a file of that kind. Raises EListSignatureError when the key
-// is not a secret key.
+// published) as a file of that kind, of the named channel (empty: the
+// root's). Raises EListSignatureError when the key is not a secret key.
 std::string SignList(std::string_view bytes, std::string_view secretKeyHex,
-                     TSignedKind kind = TSignedKind::UpdateList);
+                     TSignedKind kind = TSignedKind::UpdateList, std::string_view channel = {});
 
 // Passes quietly when signatureFile holds a signature of the file's bytes
 // made with the secret half of publicKeyHex; raises EListSignatureError
 // otherwise (its message goes on from "Refused the list: ", as in "it is not
 // signed: ..."), and EInOutError when a file cannot be read.
-// A signature made for another kind of file does not pass.
+// A signature made for another kind of file, or another channel, does not
+// pass.
 void VerifyListSignature(const std::filesystem::path& file, const std::filesystem::path& signatureFile,
-                         std::string_view publicKeyHex, TSignedKind kind = TSignedKind::UpdateList);
+                         std::string_view publicKeyHex, TSignedKind kind = TSignedKind::UpdateList,
+                         std::string_view channel = {});
 // The same for a list and a signature held in memory.
 void VerifyListBytes(std::string_view list, std::string_view signature, std::string_view publicKeyHex,
-                     TSignedKind kind = TSignedKind::UpdateList);
+                     TSignedKind kind = TSignedKind::UpdateList, std::string_view channel = {});
 
 }  // namespace orv

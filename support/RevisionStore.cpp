@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "support/ChannelName.h"
 #include "support/WholeNumber.h"
 
 namespace orv {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr const char* kGroup = "Updater";
 constexpr const char* kVerifiedRevisionKey = "VerifiedRevision";
+constexpr const char* kChannelKey = "Channel";
 
 bool KeptAsItIs(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -26,8 +28,8 @@ fs::path CanonicalFolder(const fs::path& folder) {
   return fs::absolute(folder, error).lexically_normal();
 }
 
-std::string FolderKey(const char* name, const fs::path& gameFolder) {
-  std::string key = std::string(name) + ".";
+std::string FolderKey(const std::string& name, const fs::path& gameFolder) {
+  std::string key = name + ".";
   for (const char8_t byte : CanonicalFolder(gameFolder).u8string()) {
     const char c = static_cast<char>(byte);
     if (KeptAsItIs(c)) {
@@ -47,11 +49,36 @@ std::int32_t ReadNumber(const SettingsStore& store, const std::string& key) {
   return ParseWholeNumber(*text).value_or(-1);
 }
 
+// Channel names are letters, digits and "-", so no channel's name meets
+// another's or the root's.
+std::string ChannelPart(const std::string& channel) { return channel.empty() ? "" : "-" + channel; }
+
 }  // namespace
 
-std::string RevisionKey(const fs::path& gameFolder) { return FolderKey(kSharedRevisionKey, gameFolder); }
+std::string RevisionKey(const fs::path& gameFolder, const std::string& channel) {
+  return FolderKey(kSharedRevisionKey + ChannelPart(channel), gameFolder);
+}
 
-std::string VerifiedRevisionKey(const fs::path& gameFolder) { return FolderKey(kVerifiedRevisionKey, gameFolder); }
+std::string VerifiedRevisionKey(const fs::path& gameFolder, const std::string& channel) {
+  return FolderKey(kVerifiedRevisionKey + ChannelPart(channel), gameFolder);
+}
+
+std::string ChannelKey(const fs::path& gameFolder) { return FolderKey(kChannelKey, gameFolder); }
+
+std::string ReadChannelChoice(const SettingsStore& store, const fs::path& gameFolder) {
+  const std::string stored = store.Read(kGroup, ChannelKey(gameFolder)).value_or("");
+  return IsChannelName(stored) ? stored : std::string();
+}
+
+void WriteChannelChoice(SettingsStore& store, const fs::path& gameFolder, const std::string& channel) {
+  if (channel == ReadChannelChoice(store, gameFolder)) return;
+  store.Remove(kGroup, RevisionKey(gameFolder, channel));
+  if (channel.empty()) {
+    store.Remove(kGroup, ChannelKey(gameFolder));
+  } else {
+    store.Write(kGroup, ChannelKey(gameFolder), channel);
+  }
+}
 
 std::int32_t RevisionStore::Read() const { return ReadNumber(store_, key_); }
 

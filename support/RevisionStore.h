@@ -23,14 +23,33 @@ inline constexpr const char* kSharedRevisionKey = "Revision";
 // "-" and "." written as "_" and two hex digits ("/home/p/Live Game" gives
 // "Revision._2Fhome_2Fp_2FLive_20Game"). No settings store reads such a
 // name as a group, an escape or a line of its own.
-std::string RevisionKey(const std::filesystem::path& gameFolder);
-// The same with "VerifiedRevision." in front.
-std::string VerifiedRevisionKey(const std::filesystem::path& gameFolder);
+// A release channel other than the root's (channel not empty) has values
+// of its own, "Revision-NAME." in front: each channel's lists only ever go
+// up, while leaving one channel for another may go down.
+std::string RevisionKey(const std::filesystem::path& gameFolder, const std::string& channel = "");
+// The same with "VerifiedRevision." (or "VerifiedRevision-NAME.") in front.
+std::string VerifiedRevisionKey(const std::filesystem::path& gameFolder, const std::string& channel = "");
+// The player's release channel for the folder, "Channel." in front: a
+// channel's name, or empty (none stored) for the root's.
+std::string ChannelKey(const std::filesystem::path& gameFolder);
+
+// The folder's chosen release channel; empty for the root's, also when the
+// stored text is no channel name.
+std::string ReadChannelChoice(const SettingsStore& store, const std::filesystem::path& gameFolder);
+// Keeps the choice; when it changes, the chosen channel's applied revision
+// is forgotten, so its next pass checks every listed file against its list
+// (the folder holds another channel's files). The highest signed revision
+// stays: an old list of that channel is still refused. Raises EInOutError
+// when the settings cannot be written.
+void WriteChannelChoice(SettingsStore& store, const std::filesystem::path& gameFolder, const std::string& channel);
 
 class RevisionStore {
  public:
-  RevisionStore(const std::string& productTitle, const std::filesystem::path& gameFolder)
-      : store_(productTitle), key_(RevisionKey(gameFolder)), verifiedKey_(VerifiedRevisionKey(gameFolder)) {}
+  RevisionStore(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                const std::string& channel = "")
+      : store_(productTitle),
+        key_(RevisionKey(gameFolder, channel)),
+        verifiedKey_(VerifiedRevisionKey(gameFolder, channel)) {}
 
   // -1 when nothing is stored for the folder or the stored text is not a
   // whole number.

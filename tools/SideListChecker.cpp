@@ -89,14 +89,14 @@ class TSideListCheck {
 
 std::vector<std::string> CheckSideList(const fs::path& folder, const TListFile& list,
                                        const std::map<std::string, TUnpackedFile>& files,
-                                       const std::string& publicKeyHex) {
+                                       const std::string& publicKeyHex, const std::string& channel) {
   const fs::path packed = folder / Utf8Path(std::string(kSideListName));
   if (!fs::exists(packed)) return {};
   const std::string name(kSideListName);
   try {
     if (!publicKeyHex.empty())
       VerifyListSignature(packed, packed.string() + std::string(kSignatureSuffix), publicKeyHex,
-                          TSignedKind::SideList);
+                          TSignedKind::SideList, channel);
     const TUnpackedList unpacked(packed);
     const std::optional<TSideList> side = TSideList::Read(unpacked.List());
     if (!side) return {name + ": it names no revision"};

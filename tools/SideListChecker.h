@@ -26,6 +26,6 @@ struct TUnpackedFile {
 // listed files whose packed files check out, by list path.
 std::vector<std::string> CheckSideList(const std::filesystem::path& folder, const TListFile& list,
                                        const std::map<std::string, TUnpackedFile>& files,
-                                       const std::string& publicKeyHex);
+                                       const std::string& publicKeyHex, const std::string& channel = "");
 
 }  // namespace orv::tools

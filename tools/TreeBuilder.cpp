@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/ChannelList.h"
 #include "support/DigestPrefetcher.h"
 #include "support/ListSignature.h"
 #include "support/Misc.h"
@@ -33,11 +34,7 @@ namespace {
 
 constexpr const char* kPackedList = "files.lst.bz2";
 
-// What the tree in the output folder lists now: its revision and entries.
-struct TPublishedTree {
-  std::optional<std::int32_t> revision;
-  std::map<std::string, TListEntry> entries;  // by list path
-};
+}  // namespace
 
 TPublishedTree ReadPublishedTree(const fs::path& out) {
   TPublishedTree tree;
@@ -51,6 +48,8 @@ TPublishedTree ReadPublishedTree(const fs::path& out) {
   }
   return tree;
 }
+
+namespace {
 
 std::int32_t ChooseRevision(const TBuildOptions& options, const TPublishedTree& tree) {
   const std::int32_t current = tree.revision.value_or(0);
@@ -173,6 +172,19 @@ void RequireDistinctOnWindows(const std::vector<std::string>& files) {
   }
 }
 
+// The root of a tree keeps the release channels' trees and their list.
+void RequireNoChannelNames(const std::vector<std::string>& files) {
+  const std::string channelFolder = std::string(kChannelsFolder) + "/";
+  for (const std::string& file : files) {
+    if (SameTextIgnoringCase(file.substr(0, channelFolder.size()), channelFolder) ||
+        SameTextIgnoringCase(file, std::string(kChannelListName)) ||
+        SameTextIgnoringCase(file, std::string(kChannelListName) + std::string(kSignatureSuffix)))
+      throw ETreeError("Refused \"" + file + "\" in the release folder: the tree keeps its release channels under \"" +
+                       channelFolder + "\" and their list as \"" + std::string(kChannelListName) +
+                       "\"; rename it in the release folder");
+  }
+}
+
 std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
   std::vector<std::string> files = ListReleaseFiles(options.release);
   if (std::binary_search(files.begin(), files.end(), "files.lst"))
@@ -186,6 +198,7 @@ std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
                        deltaFolder + "\" and their list as \"" + std::string(kSideListName) +
                        "\"; rename it in the release folder");
   }
+  if (options.channel.empty()) RequireNoChannelNames(files);
   RequireDistinctOnWindows(files);
   if (options.selfName.empty()) return files;
   RequireBareSelfName(options.selfName);
@@ -202,18 +215,20 @@ void WriteFile(const fs::path& path, std::string_view content) {
   file.Commit();
 }
 
-// Writes a packed list and, with a key, its signature as that kind of file;
-// without one, an old signature is removed, since it would describe an older
-// list.
-void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey, TSignedKind kind) {
+}  // namespace
+
+void WriteSigned(const fs::path& file, const std::string& packed, const std::string& secretKey, TSignedKind kind,
+                 const std::string& channel) {
   const fs::path signature = file.string() + std::string(kSignatureSuffix);
   if (secretKey.empty()) {
     fs::remove(signature);
   } else {
-    WriteFile(signature, SignList(packed, secretKey, kind));
+    WriteFile(signature, SignList(packed, secretKey, kind, channel));
   }
   WriteFile(file, packed);
 }
+
+namespace {
 
 std::map<std::string, std::string> SumsByPath(const std::vector<TListEntry>& entries) {
   std::map<std::string, std::string> sums;
@@ -234,7 +249,7 @@ TSideList PublishSideList(const TBuildOptions& options, const TUpdateList& list,
       MakeSideList(options.release, options.out, list.revision, files, versions, options.deltas, report.deltas);
   versions.Save();
   WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey,
-              TSignedKind::SideList);
+              TSignedKind::SideList, options.channel);
   return side;
 }
 
@@ -247,7 +262,7 @@ void Publish(const TBuildOptions& options, const TUpdateList& list, const std::s
   } else {
     fs::remove(options.out / "files.lst");
   }
-  WriteSigned(options.out / kPackedList, packed, secretKey, TSignedKind::UpdateList);
+  WriteSigned(options.out / kPackedList, packed, secretKey, TSignedKind::UpdateList, options.channel);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 // Publishes a release folder as the patch tree the updater reads.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/ListSignature.h"
 #include "tools/DeltaMaker.h"
 #include "tools/UpdateList.h"
 
@@ -27,6 +29,9 @@ struct TBuildOptions {
   bool writePlainList = false;
   // The secret key file that signs the list; empty: the list is not signed.
   std::filesystem::path secretKeyFile;
+  // The release channel whose tree out is (its lists are signed for it);
+  // empty for the root's.
+  std::string channel;
   TDeltaSettings deltas;
 };
 
@@ -36,6 +41,21 @@ struct TBuildReport {
   std::vector<std::string> packed;    // release paths packed by this build
   TDeltaReport deltas;
 };
+
+// What a tree lists now: its revision and entries.
+struct TPublishedTree {
+  std::optional<std::int32_t> revision;
+  std::map<std::string, TListEntry> entries;  // by list path
+};
+
+// The tree in folder; nothing when it holds no list yet.
+TPublishedTree ReadPublishedTree(const std::filesystem::path& folder);
+
+// Writes a packed list (or any signed file) and, with a key, its signature
+// as that kind of file of that channel; without one, an old signature is
+// removed, since it would describe an older list.
+void WriteSigned(const std::filesystem::path& file, const std::string& packed, const std::string& secretKey,
+                 TSignedKind kind, const std::string& channel);
 
 // Refuses a release the updater cannot take before anything is written;
 // then packs what is new or changed (a file whose sum the tree's current

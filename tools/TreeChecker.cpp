@@ -146,9 +146,11 @@ class TTreeCheck {
   TWindowsPaths windowsPaths_;
 };
 
-std::optional<std::string> SignatureProblem(const fs::path& folder, const std::string& publicKeyHex) {
+std::optional<std::string> SignatureProblem(const fs::path& folder, const std::string& publicKeyHex,
+                                            const std::string& channel) {
   try {
-    VerifyListSignature(folder / kPackedList, folder / (kPackedList + std::string(kSignatureSuffix)), publicKeyHex);
+    VerifyListSignature(folder / kPackedList, folder / (kPackedList + std::string(kSignatureSuffix)), publicKeyHex,
+                        TSignedKind::UpdateList, channel);
     return std::nullopt;
   } catch (const std::exception& error) {
     return std::string("files.lst.bz2: ") + error.what();
@@ -157,13 +159,14 @@ std::optional<std::string> SignatureProblem(const fs::path& folder, const std::s
 
 }  // namespace
 
-std::vector<std::string> CheckTree(const fs::path& folder, const std::string& publicKeyHex) {
+std::vector<std::string> CheckTree(const fs::path& folder, const std::string& publicKeyHex,
+                                   const std::string& channel) {
   if (!fs::is_regular_file(folder / kPackedList))
     return {"There is no files.lst.bz2 in " + folder.string() + ": build the tree first"};
   // A list that is not the operator's is never unpacked: it may be made to
   // unpack without end.
   if (!publicKeyHex.empty()) {
-    if (std::optional<std::string> problem = SignatureProblem(folder, publicKeyHex)) return {*problem};
+    if (std::optional<std::string> problem = SignatureProblem(folder, publicKeyHex, channel)) return {*problem};
   }
   std::vector<std::string> problems;
   try {
@@ -174,7 +177,7 @@ std::vector<std::string> CheckTree(const fs::path& folder, const std::string& pu
     check.CheckFiles("files_critical");
     check.CheckFiles("files_normal");
     problems.insert(problems.end(), check.problems.begin(), check.problems.end());
-    const std::vector<std::string> sideProblems = CheckSideList(folder, unpacked.List(), check.files, publicKeyHex);
+    const std::vector<std::string> sideProblems = CheckSideList(folder, unpacked.List(), check.files, publicKeyHex, channel);
     problems.insert(problems.end(), sideProblems.begin(), sideProblems.end());
   } catch (const std::exception& error) {
     problems.emplace_back(error.what());

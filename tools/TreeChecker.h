@@ -13,8 +13,10 @@ namespace orv::tools {
 // path, sum or size, a packed file that is missing, has another size than
 // listed, does not unpack completely or unpacks to another sum, or two
 // entries Windows takes for one file. With a public key (hex) the list's
-// signature is checked first, and a list that fails it is not read at all.
+// signature is checked first, and a list that fails it is not read at all;
+// a release channel's tree (channel not empty) is signed for that channel.
 // Empty: consistent.
-std::vector<std::string> CheckTree(const std::filesystem::path& folder, const std::string& publicKeyHex = "");
+std::vector<std::string> CheckTree(const std::filesystem::path& folder, const std::string& publicKeyHex = "",
+                                   const std::string& channel = "");
 
 }  // namespace orv::tools

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "BuildSettings.h"
+#include "engine/ChannelList.h"
 #include "engine/DeltaPatcher.h"
 #include "engine/SideList.h"
 #include "support/ListSignature.h"
@@ -88,12 +90,12 @@ class TFetcher {
 // A packed list with its signature; false when a key is given and the
 // signature does not pass: the list is then read no further.
 bool FetchSigned(TFetcher& fetcher, const fs::path& folder, const std::string& name, const std::string& publicKeyHex,
-                 TSignedKind kind) {
+                 TSignedKind kind, const std::string& channel) {
   const std::string signature = name + std::string(kSignatureSuffix);
   fetcher.Fetch(signature, kLargestSignature);
   if (publicKeyHex.empty()) return true;
   try {
-    VerifyListSignature(folder / Utf8Path(name), folder / Utf8Path(signature), publicKeyHex, kind);
+    VerifyListSignature(folder / Utf8Path(name), folder / Utf8Path(signature), publicKeyHex, kind, channel);
     return true;
   } catch (const std::exception&) {
     return false;  // the check reports it
@@ -125,10 +127,10 @@ std::map<std::string, std::string> FetchEntries(TFetcher& fetcher, const TListFi
 // version it starts from, each once, so the check can apply them. With a key,
 // nothing of a side list whose signature fails.
 void FetchDeltas(TFetcher& fetcher, const fs::path& folder, const std::map<std::string, std::string>& sums,
-                 const std::string& publicKeyHex) {
+                 const std::string& publicKeyHex, const std::string& channel) {
   const std::string side(kSideListName);
   if (!fetcher.Fetch(side, static_cast<std::uintmax_t>(settings::MaxListSize))) return;
-  if (!FetchSigned(fetcher, folder, side, publicKeyHex, TSignedKind::SideList)) return;
+  if (!FetchSigned(fetcher, folder, side, publicKeyHex, TSignedKind::SideList, channel)) return;
   std::optional<TSideList> list;
   try {
     list = TSideList::Read(TUnpackedList(folder / side).List());
@@ -146,14 +148,41 @@ void FetchDeltas(TFetcher& fetcher, const fs::path& folder, const std::map<std::
   }
 }
 
-void Mirror(std::string baseUrl, const fs::path& folder, const std::string& publicKeyHex) {
+void Mirror(std::string baseUrl, const fs::path& folder, const std::string& publicKeyHex,
+            const std::string& channel = "") {
   if (baseUrl.back() != '/') baseUrl += '/';
   TFetcher fetcher(baseUrl, folder);
   if (!fetcher.Fetch(kPackedList, static_cast<std::uintmax_t>(settings::MaxListSize)))
     throw Exception("Cannot fetch " + baseUrl + kPackedList + ": " + fetcher.LastFailure());
-  if (!FetchSigned(fetcher, folder, kPackedList, publicKeyHex, TSignedKind::UpdateList)) return;
+  if (!FetchSigned(fetcher, folder, kPackedList, publicKeyHex, TSignedKind::UpdateList, channel)) return;
   const TUnpackedList list(folder / kPackedList);
-  FetchDeltas(fetcher, folder, FetchEntries(fetcher, list.List()), publicKeyHex);
+  FetchDeltas(fetcher, folder, FetchEntries(fetcher, list.List()), publicKeyHex, channel);
+}
+
+// The root's channel list and every channel's tree it names; with a key,
+// none of a list whose signature fails (the check reports it).
+void MirrorChannels(const std::string& baseUrl, const fs::path& folder, const std::string& publicKeyHex) {
+  TFetcher fetcher(baseUrl, folder);
+  const std::string name(kChannelListName);
+  if (!fetcher.Fetch(name, static_cast<std::uintmax_t>(kMaxChannelListSize)) ||
+      !FetchSigned(fetcher, folder, name, publicKeyHex, TSignedKind::ChannelList, ""))
+    return;
+  std::vector<TChannel> channels;
+  try {
+    std::ifstream file(folder / Utf8Path(name), std::ios::binary);
+    channels = ParseChannelList(std::string(std::istreambuf_iterator<char>(file), {}));
+  } catch (const std::exception&) {
+    return;  // the check reports it
+  }
+  // The names are checked channel names, so each folder stays inside.
+  for (const TChannel& channel : channels) {
+    if (channel.IsRoot()) continue;
+    try {
+      Mirror(baseUrl + channel.folder + "/", folder / Utf8Path(channel.folder), publicKeyHex, channel.name);
+    } catch (const Exception&) {
+      // A channel without its list: the check reports it as missing.
+    }
+  }
 }
 
 }  // namespace
@@ -163,7 +192,9 @@ bool IsUrl(const std::string& text) { return text.rfind("http://", 0) == 0 || te
 TMirroredTree::TMirroredTree(std::string baseUrl, const std::string& publicKeyHex) {
   folder_ = MakeTempFolder("patch-tree-");
   try {
-    Mirror(std::move(baseUrl), folder_, publicKeyHex);
+    if (baseUrl.back() != '/') baseUrl += '/';
+    Mirror(baseUrl, folder_, publicKeyHex);
+    MirrorChannels(baseUrl, folder_, publicKeyHex);
   } catch (...) {
     RemoveDirTree(folder_);
     throw;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "tools/ChannelIndex.h"
 #include "tools/KeyFiles.h"
 #include "tools/TreeBuilder.h"
 #include "tools/TreeChecker.h"
@@ -36,9 +37,10 @@ const CLI::Validator kExistingFile(
     },
     "FILE");
 
-int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::string>>& hosts) {
+int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::string>>& hosts,
+          const std::string& channel, const std::string& channelTitle) {
   for (const auto& [address, name] : hosts) options.hosts.push_back({address, name});
-  const TBuildReport report = BuildTree(options);
+  const TBuildReport report = BuildChannel(options, channel, channelTitle);
   std::printf("Revision %d: %zu files listed, %zu packed anew, %zu deltas (%zu made anew), in %s%s\n",
               report.revision, report.files, report.packed.size(), report.deltas.listed, report.deltas.made,
               options.out.string().c_str(), options.secretKeyFile.empty() ? "" : " (lists signed)");
@@ -50,7 +52,10 @@ int Check(const std::string& folder, std::string publicKey, const std::string& p
   // A served tree is fetched as players' updaters would fetch it.
   const std::unique_ptr<TMirroredTree> mirror =
       IsUrl(folder) ? std::make_unique<TMirroredTree>(folder, publicKey) : nullptr;
-  const std::vector<std::string> problems = CheckTree(mirror ? mirror->Folder() : Utf8Path(folder), publicKey);
+  const std::filesystem::path tree = mirror ? mirror->Folder() : Utf8Path(folder);
+  std::vector<std::string> problems = CheckTree(tree, publicKey);
+  const std::vector<std::string> channelProblems = CheckChannels(tree, publicKey);
+  problems.insert(problems.end(), channelProblems.begin(), channelProblems.end());
   // Problems quote what the tree holds: a hostile tree's text must not reach the terminal as it is.
   for (const std::string& problem : problems) std::fprintf(stderr, "%s\n", orv::EscapedForTerminal(problem).c_str());
   if (!problems.empty()) return 1;
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
   std::function<int()> command;
 
   TBuildOptions build;
-  std::string release, out, secretKeyFile;
+  std::string release, out, secretKeyFile, channel, channelTitle;
   std::vector<std::pair<std::string, std::string>> hosts;
   CLI::App* buildCommand = app.add_subcommand(
       "build", "Publish a release folder as a patch tree: packs new and changed files, writes the list last");
@@ -104,11 +109,17 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(1, 19));
   buildCommand->add_option("-k,--sign-key", secretKeyFile, "Secret key file from keygen: sign the list")
       ->check(kExistingFile);
+  buildCommand->add_option("--channel", channel,
+                           "Publish into the release channel NAME: the tree OUT_DIR/channels/NAME, named in the "
+                           "signed OUT_DIR/channels.lst (\"live\", or no --channel: the root, as every updater reads it)");
+  buildCommand->add_option("--channel-title", channelTitle,
+                           "With --channel: the channel's title in the players' options dialog (default: as listed, "
+                           "or NAME)");
   buildCommand->callback([&] {
     build.release = Utf8Path(release);
     build.out = Utf8Path(out);
     if (!secretKeyFile.empty()) build.secretKeyFile = Utf8Path(secretKeyFile);
-    command = [&] { return Build(build, hosts); };
+    command = [&] { return Build(build, hosts, channel, channelTitle); };
   });
 
   std::string checkFolder, publicKey, publicKeyFile;

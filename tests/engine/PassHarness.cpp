@@ -54,6 +54,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   options.Http.connectTimeoutSeconds = 5;
   options.Http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
   options.PatchUrls = settings.patchUrls;
+  options.Channel = settings.channel;
   options.FullCheck = settings.fullCheck;
   options.Backup = settings.backupSwitch == 1;
   options.LastRevision = settings.lastRevision;

@@ -65,6 +65,7 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
 
 struct PassSettings {
   std::vector<std::string> patchUrls;  // none: the test's nginx
+  std::string channel;                 // the release channel whose tree patchUrls name
   bool fullCheck = false;
   std::int32_t backupSwitch = 0;
   std::int32_t lastRevision = -1;

@@ -416,3 +416,45 @@ TEST_F(OptionsDialogTest, TheLanguageChosenIsKeptAndChosenAtTheNextStart) {
 
 }  // namespace
 }  // namespace orv::test
+
+namespace orv::test {
+namespace {
+
+// The release channel box: only for more than one channel, with the game
+// settings moved down to make room and back; Apply keeps the choice.
+TEST_F(OptionsDialogTest, ReleaseChannelBoxShowsOnlyForMoreThanOneChannel) {
+  const TChannel live{"live", "Live", ""};
+  const TChannel beta{"beta", "Public test realm", "channels/beta"};
+  Create();
+  const int resolutionTop = Child<QComboBox>("ComboBox1").y();
+  const int applyTop = Child<QToolButton>("SpeedButton1").y();
+
+  dialog->ShowChannels({live});
+  ShowDialog();
+  EXPECT_FALSE(Child<QComboBox>("ComboBox7").isVisibleTo(dialog.get()));
+  EXPECT_EQ(Child<QComboBox>("ComboBox1").y(), resolutionTop);
+  dialog->hide();
+
+  dialog->ShowChannels({live, beta});
+  ShowDialog();
+  QComboBox& channels = Child<QComboBox>("ComboBox7");
+  ASSERT_TRUE(channels.isVisibleTo(dialog.get()));
+  ASSERT_EQ(channels.count(), 2);
+  EXPECT_EQ(channels.itemText(1), "Public test realm");
+  EXPECT_EQ(channels.currentIndex(), 0);
+  EXPECT_EQ(Child<QComboBox>("ComboBox1").y(), resolutionTop + dialoglayout::kChannelRowShift);
+  EXPECT_GE(Child<QComboBox>("ComboBox1").y(), channels.geometry().bottom());
+  EXPECT_EQ(Child<QToolButton>("SpeedButton1").y(), applyTop);
+  EXPECT_LE(Child<QComboBox>("ComboBox4").geometry().bottom(), applyTop);
+
+  channels.setCurrentIndex(1);
+  Click("SpeedButton1");
+  EXPECT_EQ(ReadChannel(TLauncherSettings::FromBuild().ProductTitle, game.path()), "beta");
+
+  dialog->ShowChannels({live});
+  EXPECT_FALSE(Child<QComboBox>("ComboBox7").isVisibleTo(dialog.get()));
+  EXPECT_EQ(Child<QComboBox>("ComboBox1").y(), resolutionTop);
+}
+
+}  // namespace
+}  // namespace orv::test

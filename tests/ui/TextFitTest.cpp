@@ -1,7 +1,8 @@
 // Every text of the options dialog and the failure details box fits its
 // place in every language of the catalogue, measured with the real fonts:
 // shortened with an ellipsis where it must be, never over another control
-// or off the panel, and in English never shortened at all.
+// or off the panel, and in English never shortened at all; with and
+// without the release channel row.
 #include <gtest/gtest.h>
 
 #include <QtWidgets/QCheckBox>
@@ -30,7 +31,8 @@ struct TShownText {
 
 template <class Widget>
 void Collect(QWidget& window, std::vector<TShownText>& texts) {
-  for (Widget* widget : window.findChildren<Widget*>()) texts.push_back({widget, widget->text()});
+  for (Widget* widget : window.findChildren<Widget*>())
+    if (widget->isVisibleTo(&window)) texts.push_back({widget, widget->text()});
 }
 
 void ExpectTextsFit(QWidget& window, const std::string& language) {
@@ -45,12 +47,14 @@ void ExpectTextsFit(QWidget& window, const std::string& language) {
     const std::string what = language + ": \"" + shown.text.toStdString() + "\"";
     EXPECT_LE(shown.widget->sizeHint().width(), shown.widget->width()) << what << " is cut off";
     EXPECT_TRUE(panel.contains(shown.widget->geometry())) << what << " leaves the panel";
-    if (language == "en")
+    if (language == "en") {
       EXPECT_FALSE(shown.text.endsWith(QChar(0x2026))) << what << " is shortened in English, in "
                                                        << shown.widget->width() << " pixels";
+    }
     controls.push_back(shown.widget);
   }
-  for (QComboBox* box : window.findChildren<QComboBox*>()) controls.push_back(box);
+  for (QComboBox* box : window.findChildren<QComboBox*>())
+    if (box->isVisibleTo(&window)) controls.push_back(box);
   for (std::size_t i = 0; i < controls.size(); ++i)
     for (std::size_t j = i + 1; j < controls.size(); ++j)
       EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
@@ -66,6 +70,9 @@ TEST(TextFitTest, TheDialogsTextsFitInEveryLanguage) {
     QWidget main;
     TForm1 options(main, TLauncherSettings::FromBuild());
     ExpectTextsFit(options, language.code);
+    // The tightest layout: the release channel row shown too.
+    options.ShowChannels({{"live", "Live", ""}, {"beta", "Public test realm", "channels/beta"}});
+    ExpectTextsFit(options, language.code + " with channels");
     TFailureDetailsBox details(&main);
     ExpectTextsFit(details, language.code);
   }

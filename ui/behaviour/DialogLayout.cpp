@@ -35,6 +35,8 @@ std::vector<std::string> ChoiceTexts(TChoiceList list) {
       return Texts(kSpeedLimits);
     case TChoiceList::Languages:
       return LanguageBoxTexts();
+    case TChoiceList::Channels:
+      return {};
   }
   return {};
 }

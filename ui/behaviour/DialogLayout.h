@@ -31,16 +31,17 @@ inline constexpr TCaption kOptionsTitle{"Title", "Options", kTitleBand, kTitleCo
 inline constexpr TCaption kCaptions[] = {
     {"", "Updater settings ", {67, 42, 98, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
     {"", "Download speed limit :", {8, 81, 138, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Language :", {16, 105, 59, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Game settings ", {73, 130, 85, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
-    {"", "Resolution :", {35, 151, 56, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Color quality :", {28, 174, 63, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Refresh rate :", {27, 197, 64, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
-    {"", "Loot :", {32, 258, 27, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Language :", {16, 103, 59, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Game settings ", {73, 128, 85, 13}, kTextColour, TAlign::Centre, TTextStyle::Bold},
+    {"", "Resolution :", {35, 146, 56, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Color quality :", {28, 168, 63, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Refresh rate :", {27, 190, 64, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
+    {"", "Loot :", {32, 249, 27, 13}, kTextColour, TAlign::Right, TTextStyle::Plain},
 };
 
 // The boxes that choose from a list, and what each offers.
-enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits, Languages };
+// Channels: filled at run time with the offered channels' titles.
+enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits, Languages, Channels };
 // The texts a list offers as shown, in the order of the choices' indexes.
 std::vector<std::string> ChoiceTexts(TChoiceList list);
 // Made, and tabbed through, in the order resolution, colour quality, refresh
@@ -51,24 +52,35 @@ struct TComboBoxLook {
   TChoiceList items;
   bool framed;
 };
-inline constexpr TComboBoxLook kResolutionBox{"ComboBox1", {100, 148, 93, 21}, TChoiceList::Resolutions, false};
-inline constexpr TComboBoxLook kColorQualityBox{"ComboBox2", {100, 171, 93, 21}, TChoiceList::ColorQualities, false};
-inline constexpr TComboBoxLook kRefreshRateBox{"ComboBox3", {100, 194, 93, 21}, TChoiceList::RefreshRates, true};
-inline constexpr TComboBoxLook kLootBox{"ComboBox4", {66, 255, 127, 21}, TChoiceList::LootRules, true};
+inline constexpr TComboBoxLook kResolutionBox{"ComboBox1", {100, 143, 93, 21}, TChoiceList::Resolutions, false};
+inline constexpr TComboBoxLook kColorQualityBox{"ComboBox2", {100, 165, 93, 21}, TChoiceList::ColorQualities, false};
+inline constexpr TComboBoxLook kRefreshRateBox{"ComboBox3", {100, 187, 93, 21}, TChoiceList::RefreshRates, true};
+inline constexpr TComboBoxLook kLootBox{"ComboBox4", {66, 246, 127, 21}, TChoiceList::LootRules, true};
 inline constexpr TComboBoxLook kSpeedLimitBox{"ComboBox5", {150, 78, 58, 21}, TChoiceList::SpeedLimits, false};
-inline constexpr TComboBoxLook kLanguageBox{"ComboBox6", {80, 102, 120, 21}, TChoiceList::Languages, false};
+inline constexpr TComboBoxLook kLanguageBox{"ComboBox6", {80, 100, 120, 21}, TChoiceList::Languages, false};
 
 struct TCheckBoxLook {
   const char* name;
   TText text;
   TPlace place;
 };
-inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 218, 97, 17}};
-inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 235, 97, 17}};
+inline constexpr TCheckBoxLook kLowDetailBox{"CheckBox1", "Low Detail", {100, 210, 97, 17}};
+inline constexpr TCheckBoxLook kFullScreenBox{"CheckBox2", "FullScreen", {100, 227, 97, 17}};
 inline constexpr TCheckBoxLook kBackupBox{"CheckBox3", "Create Backup before update", {8, 58, 204, 17}};
 
-inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 285, 59, 25}};
-inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 285, 59, 25}};
+// The release channel box, below the language, shown only when the
+// patch server offers more than one channel (ui/behaviour/ChannelChoice.h);
+// its items are the channels' titles. While it shows, every control from
+// kGameSettingsTop down moves down by kChannelRowShift.
+inline constexpr TCaption kChannelCaption{
+    "", "Release channel :", {8, 126, 115, 13}, kTextColour, TAlign::Right, TTextStyle::Plain};
+inline constexpr const char* kChannelBoxName = "ComboBox7";
+inline constexpr TPlace kChannelBoxPlace{128, 123, 72, 21};
+inline constexpr int kGameSettingsTop = 127;
+inline constexpr int kChannelRowShift = 18;
+
+inline constexpr TTextButtonLook kApplyButton{"SpeedButton1", "Apply", {48, 290, 59, 25}};
+inline constexpr TTextButtonLook kCancelButton{"SpeedButton2", "Cancel", {114, 290, 59, 25}};
 
 // ---------------------------------------------------------------- failure details box
 

@@ -33,8 +33,9 @@ LauncherSession::LauncherSession(TLauncherSettings settings)
 
 void LauncherSession::FormCreate() {
   gameFolder_ = std::filesystem::current_path();
-  lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_);
-  verifiedRevision_ = ReadVerifiedRevision(settings_.ProductTitle, gameFolder_);
+  channel_ = ReadChannel(settings_.ProductTitle, gameFolder_);
+  lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_, channel_);
+  verifiedRevision_ = ReadVerifiedRevision(settings_.ProductTitle, gameFolder_, channel_);
 }
 
 void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::function<void()> ended) {
@@ -42,7 +43,21 @@ void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::fun
   failureDetails_.PassStarted();
   lastFailureTime_.clear();
   cancelPass_ = false;
+  // The options dialog may have switched the channel since the last pass.
+  if (const std::string chosen = ReadChannel(settings_.ProductTitle, gameFolder_); chosen != channel_) {
+    channel_ = chosen;
+    lastRevision_ = ReadRevision(settings_.ProductTitle, gameFolder_, channel_);
+    verifiedRevision_ = ReadVerifiedRevision(settings_.ProductTitle, gameFolder_, channel_);
+  }
   TPassRequest asked;
+  asked.Channel = channel_;
+  asked.ChannelsOffered = [this, chosen = channel_](const TChannelOffer& offer) {
+    {
+      std::lock_guard lock(offerMutex_);
+      offered_ = offer.channels;
+    }
+    ChannelToRun(offer, chosen);
+  };
   asked.FullCheck = fullCheck;
   asked.Backup = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch) == 1;
   asked.LastRevision = lastRevision_;
@@ -69,12 +84,17 @@ void LauncherSession::PassEnded() {
 
 void LauncherSession::UpdateRevision(std::int32_t revision) {
   lastRevision_ = revision;
-  WriteRevision(settings_.ProductTitle, gameFolder_, revision);
+  WriteRevision(settings_.ProductTitle, gameFolder_, revision, channel_);
 }
 
 void LauncherSession::UpdateVerifiedRevision(std::int32_t revision) {
   verifiedRevision_ = revision;
-  WriteVerifiedRevision(settings_.ProductTitle, gameFolder_, revision);
+  WriteVerifiedRevision(settings_.ProductTitle, gameFolder_, revision, channel_);
+}
+
+std::vector<TChannel> LauncherSession::OfferedChannels() const {
+  std::lock_guard lock(offerMutex_);
+  return offered_;
 }
 
 void LauncherSession::ReportFailure(const std::string& cause) {

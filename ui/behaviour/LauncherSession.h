@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/ChannelList.h"
 #include "engine/PassFrontEnd.h"
 #include "engine/PassOutcome.h"
 #include "ui/behaviour/FailureDetails.h"
@@ -54,6 +56,10 @@ class LauncherSession {
   // The same for the highest revision whose list's signature verified.
   void UpdateVerifiedRevision(std::int32_t revision);
 
+  // The release channels the servers offered to the last pass (empty
+  // before one asked, or when they offer none); from any thread.
+  std::vector<TChannel> OfferedChannels() const;
+
   // A cause of the running pass's failure, as it happens: logged.
   void ReportFailure(const std::string& cause);
 
@@ -72,6 +78,11 @@ class LauncherSession {
   std::filesystem::path gameFolder_;
   std::int32_t lastRevision_ = 0;
   std::int32_t verifiedRevision_ = -1;
+  // The release channel of the running or last pass and the revisions above,
+  // empty for the root's; the player's choice is read at each pass.
+  std::string channel_;
+  mutable std::mutex offerMutex_;
+  std::vector<TChannel> offered_;
   bool passRunning_ = false;
   std::atomic<bool> cancelPass_{false};
   std::string lastFailureTime_;  // when the running pass's last failure was logged

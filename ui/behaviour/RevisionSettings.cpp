@@ -38,10 +38,13 @@ void Store(const std::string& productTitle, const std::string& key, const std::s
 
 }  // namespace
 
-std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder) {
+std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                          const std::string& channel) {
   SettingsStore store(productTitle);
-  const std::string name = RevisionKey(gameFolder);
+  const std::string name = RevisionKey(gameFolder, channel);
   if (const std::optional<std::string> own = store.Read(kGroup, name)) return RevisionOf(own);
+  // The single value of earlier versions was the root's.
+  if (!channel.empty()) return -1;
   const std::optional<std::string> shared = store.Read(kGroup, kSharedRevisionKey);
   if (shared) {
     // Taken over once; a store that cannot be written offers it again next time.
@@ -55,17 +58,34 @@ std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem
 }
 
 void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
-                   std::int32_t revision) {
-  Store(productTitle, RevisionKey(gameFolder), std::to_string(revision), "revision");
+                   std::int32_t revision, const std::string& channel) {
+  Store(productTitle, RevisionKey(gameFolder, channel), std::to_string(revision), "revision");
 }
 
-std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder) {
-  return RevisionOf(SettingsStore(productTitle).Read(kGroup, VerifiedRevisionKey(gameFolder)));
+std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                                  const std::string& channel) {
+  return RevisionOf(SettingsStore(productTitle).Read(kGroup, VerifiedRevisionKey(gameFolder, channel)));
 }
 
 void WriteVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
-                           std::int32_t revision) {
-  Store(productTitle, VerifiedRevisionKey(gameFolder), std::to_string(revision), "verified revision");
+                           std::int32_t revision, const std::string& channel) {
+  Store(productTitle, VerifiedRevisionKey(gameFolder, channel), std::to_string(revision), "verified revision");
+}
+
+std::string ReadChannel(const std::string& productTitle, const std::filesystem::path& gameFolder) {
+  return ReadChannelChoice(SettingsStore(productTitle), gameFolder);
+}
+
+void WriteChannel(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                  const std::string& channel) {
+  SettingsStore store(productTitle);
+  try {
+    WriteChannelChoice(store, gameFolder, channel);
+  } catch (const EInOutError& error) {
+    const std::u8string location = store.Location().u8string();
+    throw EInOutError("Cannot store the release channel in " + std::string(location.begin(), location.end()) + ": " +
+                      error.what());
+  }
 }
 
 // Any other number than 0 is on, and reads as 1: the pass backs up only for 1.

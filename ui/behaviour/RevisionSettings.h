@@ -16,21 +16,31 @@ namespace orv {
 // kept for every folder ("Revision") is the folder's when it has none of
 // its own yet: it is moved to the folder's value, so no other folder takes
 // it too. Raises when the value is stored as something else than text or a
-// number.
-std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder);
+// number. A release channel other than the root's (channel not empty) has
+// revisions of its own.
+std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                          const std::string& channel = "");
 
 // Keeps a value that is stored as text as text, and writes a number
 // otherwise. Raises EInOutError when the settings cannot be written.
 void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
-                   std::int32_t revision);
+                   std::int32_t revision, const std::string& channel = "");
 
 // The highest revision whose list's signature verified, kept beside the
 // applied one; -1 when none is stored or the stored text is no whole number.
-std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder);
+std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                                  const std::string& channel = "");
 
 // Raises EInOutError when the settings cannot be written.
 void WriteVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
-                           std::int32_t revision);
+                           std::int32_t revision, const std::string& channel = "");
+
+// The folder's release channel (empty: the root's), as the command line
+// keeps it too (support/RevisionStore.h).
+std::string ReadChannel(const std::string& productTitle, const std::filesystem::path& gameFolder);
+// Raises EInOutError when the settings cannot be written.
+void WriteChannel(const std::string& productTitle, const std::filesystem::path& gameFolder,
+                  const std::string& channel);
 
 // The backup switch the window's passes receive (0 = off, 1 = on): the
 // player's stored choice, or buildValue while none is stored or the stored

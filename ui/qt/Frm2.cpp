@@ -6,7 +6,11 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QToolButton>
 
+#include <filesystem>
+
+#include "ui/behaviour/RevisionSettings.h"
 #include "ui/qt/ErrorBox.h"
+#include "ui/behaviour/ChannelChoice.h"
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/GameOptions.h"
 #include "ui/qt/LayoutWidgets.h"
@@ -88,8 +92,27 @@ void TForm1::CreateGameSettings() {
   CheckBox1 = CreateCheckBox(kLowDetailBox);
   CheckBox2 = CreateCheckBox(kFullScreenBox);
   ComboBox4 = CreateComboBox(kLootBox);
+  for (QWidget* control : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    layoutTops_.emplace_back(control, control->y());
+  ComboBox7 = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
+  ComboBox7->hide();
+  channelCaption_ = CreateLabel(kChannelCaption);
+  channelCaption_->hide();
   // Filled boxes start without a selection, as the file may select none.
   for (QComboBox* box : {ComboBox1, ComboBox2, ComboBox3, ComboBox4}) box->setCurrentIndex(-1);
+}
+
+void TForm1::ShowChannels(const std::vector<TChannel>& offered) {
+  offered_ = offered;
+  const TChannelBox box = ChannelBoxFor(offered_, ReadChannel(productTitle_, std::filesystem::current_path()));
+  // The game settings make room for the box, or take it back.
+  for (const auto& [control, top] : layoutTops_) control->move(control->x(), ControlTop(top, box.shown));
+  channelRowShown_ = box.shown;
+  ComboBox7->clear();
+  for (const std::string& title : box.titles) ComboBox7->addItem(QString::fromStdString(title));
+  ComboBox7->setCurrentIndex(box.selected);
+  ComboBox7->setVisible(box.shown);
+  channelCaption_->setVisible(box.shown);
 }
 
 void TForm1::CreateButtons() {
@@ -97,7 +120,7 @@ void TForm1::CreateButtons() {
   CreateSpeedButton(kCancelButton, &TForm1::SpeedButton2Click);
 }
 
-void TForm1::CreateLabel(const TCaption& caption) {
+QLabel* TForm1::CreateLabel(const TCaption& caption) {
   const Qt::Alignment anchor = caption.align == TAlign::Right ? Qt::AlignRight : Qt::AlignHCenter;
   auto* label = new QLabel(this);
   label->setTextFormat(Qt::PlainText);
@@ -110,6 +133,7 @@ void TForm1::CreateLabel(const TCaption& caption) {
   SetTextColour(*label, Colour(kTextColour));
   Widen(*label, anchor);
   ElideToFit(*label);
+  return label;
 }
 
 QComboBox* TForm1::CreateComboBox(const TComboBoxLook& look) {
@@ -148,7 +172,7 @@ void TForm1::CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handl
 }
 
 void TForm1::SetTabOrder() {
-  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5, ComboBox6};
+  QWidget* const order[] = {ComboBox1, ComboBox2, ComboBox3, CheckBox1, CheckBox2, ComboBox4, CheckBox3, ComboBox5, ComboBox6, ComboBox7};
   for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
@@ -178,6 +202,8 @@ OptionsChoices TForm1::Choices() const {
 
 void TForm1::SpeedButton1Click() {
   ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
+  if (channelRowShown_)
+    ApplyChannelChoice(offered_, ComboBox7->currentIndex(), productTitle_, std::filesystem::current_path());
   hide();
 }
 

@@ -5,7 +5,10 @@
 // input.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/ChannelList.h"
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/OptionsChoices.h"
 #include "ui/behaviour/LauncherSettings.h"
@@ -13,6 +16,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 
 namespace orv {
 
@@ -29,6 +33,11 @@ class TForm1 : public TSkinForm {
   // Cancel: hides, writing nothing; the boxes keep what the player chose.
   void SpeedButton2Click() { hide(); }
 
+  // Before the dialog shows: the release channels the patch server offers
+  // (the "Release channel" box shows only for more than one), the folder's
+  // choice selected.
+  void ShowChannels(const std::vector<TChannel>& offered);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
@@ -37,7 +46,7 @@ class TForm1 : public TSkinForm {
   void CreateHeadings();
   void CreateGameSettings();
   void CreateButtons();
-  void CreateLabel(const TCaption& caption);
+  QLabel* CreateLabel(const TCaption& caption);
   QComboBox* CreateComboBox(const dialoglayout::TComboBoxLook& look);
   QCheckBox* CreateCheckBox(const dialoglayout::TCheckBoxLook& look);
   void CreateSpeedButton(const TTextButtonLook& look, void (TForm1::*handler)());
@@ -61,6 +70,12 @@ class TForm1 : public TSkinForm {
   QComboBox* ComboBox4 = nullptr;
   QComboBox* ComboBox5 = nullptr;  // the download speed limit
   QComboBox* ComboBox6 = nullptr;  // the language
+  QComboBox* ComboBox7 = nullptr;  // the release channel
+  QLabel* channelCaption_ = nullptr;
+  std::vector<TChannel> offered_;
+  bool channelRowShown_ = false;
+  // Every control but the channel row's, with its top in the layout.
+  std::vector<std::pair<QWidget*, int>> layoutTops_;
 };
 
 }  // namespace orv

@@ -14,6 +14,7 @@
 #include "ui/qt/DesktopShortcut.h"
 #include "ui/qt/ErrorBox.h"
 #include "ui/qt/FailureDetailsBox.h"
+#include "ui/qt/Frm2.h"
 #include "ui/qt/ImgBtn.h"
 #include "ui/qt/LayoutWidgets.h"
 #include "ui/qt/NewsView.h"
@@ -125,6 +126,7 @@ void TFMain::ImgBtn1Click() {
 
 void TFMain::ImgBtn5Click() {
   if (!optionsDialog_) return;
+  optionsDialog_->ShowChannels(model_.Session().OfferedChannels());
   setEnabled(false);
   optionsDialog_->show();
 }

@@ -17,6 +17,7 @@ class QLabel;
 namespace orv {
 
 class TBarGauge;
+class TForm1;
 class TFailureDetailsBox;
 class TImgBtn;
 class TNewsView;
@@ -32,7 +33,7 @@ class TFMain : public TSkinForm, private MainWindowView {
   void UpdateRevision(std::int32_t Revision) { model_.Session().UpdateRevision(Revision); }
 
   // The options dialog, shown by ImgBtn5Click.
-  void AttachOptionsDialog(QWidget& dialog) { optionsDialog_ = &dialog; }
+  void AttachOptionsDialog(TForm1& dialog) { optionsDialog_ = &dialog; }
   // Disables this window and shows the options dialog without waiting.
   void ImgBtn5Click();
 
@@ -74,7 +75,7 @@ class TFMain : public TSkinForm, private MainWindowView {
   void PassEnded();
 
   MainWindowModel model_;
-  QWidget* optionsDialog_ = nullptr;
+  TForm1* optionsDialog_ = nullptr;
 
   TBarGauge* Gauge1 = nullptr;
   TBarGauge* Gauge2 = nullptr;

@@ -1,6 +1,10 @@
 #include "ui/win/Frm2.h"
 
+#include <filesystem>
+
 #include "support/platform/win/WideText.h"
+#include "ui/behaviour/ChannelChoice.h"
+#include "ui/behaviour/RevisionSettings.h"
 #include "ui/behaviour/GameOptions.h"
 #include "ui/win/ErrorBox.h"
 #include "ui/win/Fonts.h"
@@ -16,6 +20,14 @@ int Item(HWND box) { return static_cast<int>(SendMessageW(box, CB_GETCURSEL, 0, 
 void SetItem(HWND box, int item) { SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(item), 0); }
 bool Ticked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 void SetTicked(HWND box, bool ticked) { SendMessageW(box, BM_SETCHECK, ticked ? BST_CHECKED : BST_UNCHECKED, 0); }
+
+// A child window's place in its parent's client area.
+POINT PlaceOf(HWND control) {
+  RECT place;
+  GetWindowRect(control, &place);
+  MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+  return {place.left, place.top};
+}
 
 }  // namespace
 
@@ -52,6 +64,30 @@ void TForm1::CreateControls() {
   checkBoxes_[2] = CreateCheckBox(kBackupBox);
   comboBoxes_[4] = CreateComboBox(kSpeedLimitBox);
   comboBoxes_[5] = CreateComboBox(kLanguageBox);
+  for (const auto& label : labels_) layoutTops_.emplace_back(label->Handle(), PlaceOf(label->Handle()).y);
+  for (HWND box : comboBoxes_) layoutTops_.emplace_back(box, PlaceOf(box).y);
+  for (HWND box : checkBoxes_) layoutTops_.emplace_back(box, PlaceOf(box).y);
+  channelBox_ = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
+  ShowWindow(channelBox_, SW_HIDE);
+  channelCaption_ = std::make_unique<TLabel>(Handle(), Skin(), kChannelCaption);
+  channelCaption_->SetVisible(false);
+}
+
+void TForm1::ShowChannels(const std::vector<TChannel>& offered) {
+  offered_ = offered;
+  const TChannelBox box = ChannelBoxFor(offered_, ReadChannel(productTitle_, std::filesystem::current_path()));
+  // The game settings make room for the box, or take it back.
+  for (const auto& [control, top] : layoutTops_)
+    SetWindowPos(control, nullptr, PlaceOf(control).x, ControlTop(top, box.shown), 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  channelRowShown_ = box.shown;
+  SendMessageW(channelBox_, CB_RESETCONTENT, 0, 0);
+  for (const std::string& title : box.titles)
+    SendMessageW(channelBox_, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(platform::Widen(title).c_str()));
+  SetItem(channelBox_, box.selected);
+  ShowWindow(channelBox_, box.shown ? SW_SHOWNA : SW_HIDE);
+  channelCaption_->SetVisible(box.shown);
+  InvalidateRect(Handle(), nullptr, TRUE);
 }
 
 HWND TForm1::CreateComboBox(const TComboBoxLook& look) {
@@ -99,6 +135,8 @@ OptionsChoices TForm1::Choices() const {
 
 void TForm1::SpeedButton1Click() {
   ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
+  if (channelRowShown_)
+    ApplyChannelChoice(offered_, Item(channelBox_), productTitle_, std::filesystem::current_path());
   Hide();
 }
 

@@ -4,8 +4,10 @@
 // options file and the player's backup choice and download speed limit.
 // While it is shown the main window takes no input.
 #include <memory>
+#include <utility>
 #include <vector>
 
+#include "engine/ChannelList.h"
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/LauncherSettings.h"
 #include "ui/behaviour/OptionsChoices.h"
@@ -31,12 +33,18 @@ class TForm1 : public TSkinWindow {
   // Cancel: hides, writing nothing; the boxes keep what the player chose.
   void SpeedButton2Click() { Hide(); }
 
+  // Before the dialog shows: the release channels the patch server offers
+  // (the "Release channel" box shows only for more than one), the folder's
+  // choice selected.
+  void ShowChannels(const std::vector<TChannel>& offered);
+
   // Tab and the arrow keys between the boxes, from the thread's message loop.
   bool PreTranslate(MSG& message);
 
   // For the tests: the boxes by their number in the layout, and the buttons.
   HWND ComboBox(int number) const { return comboBoxes_[number - 1]; }
   HWND CheckBox(int number) const { return checkBoxes_[number - 1]; }
+  HWND ChannelBox() const { return channelBox_; }
   TTextButton& ApplyButton() { return SpeedButton1; }
   TTextButton& CancelButton() { return SpeedButton2; }
 
@@ -61,6 +69,12 @@ class TForm1 : public TSkinWindow {
   std::vector<std::unique_ptr<TLabel>> labels_;
   HWND comboBoxes_[6] = {};
   HWND checkBoxes_[3] = {};
+  HWND channelBox_ = nullptr;
+  std::unique_ptr<TLabel> channelCaption_;
+  std::vector<TChannel> offered_;
+  bool channelRowShown_ = false;
+  // Every control but the channel row's and the buttons, with its top in the layout.
+  std::vector<std::pair<HWND, int>> layoutTops_;
   TTextButton SpeedButton1;
   TTextButton SpeedButton2;
 };

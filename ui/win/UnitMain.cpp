@@ -108,6 +108,7 @@ void TFMain::ImgBtn1Click() {
 
 void TFMain::ImgBtn5Click() {
   if (!optionsDialog_) return;
+  optionsDialog_->ShowChannels(model_.Session().OfferedChannels());
   EnableWindow(Handle(), FALSE);
   optionsDialog_->Show();
 }

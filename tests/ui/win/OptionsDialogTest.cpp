@@ -114,5 +114,44 @@ TEST_F(WinOptionsDialogTest, ABadBooleanIsShownAndTheBackupChoiceIsStored) {
   EXPECT_EQ(ReadSpeedLimit(settings::ProductTitle), 2 * 1024 * 1024);
 }
 
+// The release channel box: only for more than one channel, with the game
+// settings moved down to make room and back; Apply keeps the choice.
+TEST_F(WinOptionsDialogTest, ReleaseChannelBoxShowsOnlyForMoreThanOneChannel) {
+  const TChannel live{"live", "Live", ""};
+  const TChannel beta{"beta", "Public test realm", "channels/beta"};
+  const auto top = [](HWND control) {
+    RECT place;
+    GetWindowRect(control, &place);
+    MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
+    return static_cast<int>(place.top);
+  };
+  // The box's own flag: the dialog itself is hidden after Apply.
+  const auto Shown = [](HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0; };
+  Create();
+  const int resolutionTop = top(dialog->ComboBox(1));
+  const int speedTop = top(dialog->ComboBox(5));
+
+  dialog->ShowChannels({live});
+  EXPECT_FALSE(Shown(dialog->ChannelBox()));
+  EXPECT_EQ(top(dialog->ComboBox(1)), resolutionTop);
+
+  dialog->ShowChannels({live, beta});
+  dialog->Show();
+  ASSERT_TRUE(Shown(dialog->ChannelBox()));
+  ASSERT_EQ(SendMessageW(dialog->ChannelBox(), CB_GETCOUNT, 0, 0), 2);
+  EXPECT_EQ(SendMessageW(dialog->ChannelBox(), CB_GETCURSEL, 0, 0), 0);
+  EXPECT_EQ(top(dialog->ComboBox(1)), resolutionTop + dialoglayout::kChannelRowShift);
+  EXPECT_EQ(top(dialog->ComboBox(5)), speedTop);
+
+  SendMessageW(dialog->ChannelBox(), CB_SETCURSEL, 1, 0);
+  Click(dialog->ApplyButton());
+  EXPECT_TRUE(errors.messages.empty());
+  EXPECT_EQ(ReadChannel(settings::ProductTitle, game.path()), "beta");
+
+  dialog->ShowChannels({live});
+  EXPECT_FALSE(Shown(dialog->ChannelBox()));
+  EXPECT_EQ(top(dialog->ComboBox(1)), resolutionTop);
+}
+
 }  // namespace
 }  // namespace orv::test

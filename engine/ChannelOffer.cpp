@@ -1,0 +1,81 @@
+#include "engine/ChannelOffer.h"
+
+#include <optional>
+
+#include "engine/PatchServers.h"
+#include "support/ListSignature.h"
+
+namespace orv {
+
+namespace {
+
+// A signature is 64 bytes; anything much longer is not one.
+constexpr std::size_t kMaxSignatureSize = 512;
+
+// The body of url, or nothing for an HTTP error status; raises what keeps
+// it from being had.
+std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::size_t limit) {
+  std::string body;
+  HttpClient::Request request;
+  request.url = url;
+  request.fresh = true;  // a cache must not hand out an older release's list
+  const HttpClient::Outcome outcome = http.Get(request, [] {}, [&](const char* data, std::size_t size) {
+    if (body.size() + size > limit) throw EChannelListError("Refused " + url + ": it is larger than " +
+                                                            std::to_string(limit) + " bytes");
+    body.append(data, size);
+  });
+  if (outcome != HttpClient::Outcome::Complete)
+    throw EChannelListError("Cannot download " + url + ": " + http.LastError());
+  if (http.LastStatus() < 200 || http.LastStatus() >= 300) return std::nullopt;
+  return body;
+}
+
+std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUrl, const std::string& publicKeyHex) {
+  const std::string url = baseUrl + std::string(kChannelListName);
+  const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize);
+  if (!text) return {};
+  if (!publicKeyHex.empty()) {
+    const std::optional<std::string> signature = Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize);
+    try {
+      VerifyListBytes(*text, signature.value_or(""), publicKeyHex, TSignedKind::ChannelList);
+    } catch (const EListSignatureError& error) {
+      throw EChannelListError("Refused the channel list " + url + ": " + error.what());
+    }
+  }
+  try {
+    return ParseChannelList(*text);
+  } catch (const EChannelListError& error) {
+    throw EChannelListError(std::string(error.what()) + " (" + url + ")");
+  }
+}
+
+}  // namespace
+
+TChannelOffer FetchChannelOffer(const std::vector<std::string>& patchUrls, const std::string& publicKeyHex,
+                                const HttpClient::Options& httpOptions) {
+  TChannelOffer offer;
+  const TPatchServers servers(patchUrls);
+  HttpClient http(httpOptions);
+  for (std::size_t server = 0; server < servers.Count(); ++server) {
+    try {
+      offer.channels = ServerChannels(http, servers.BaseUrl(server), publicKeyHex);
+      return offer;
+    } catch (const EChannelListError& error) {
+      offer.causes.push_back(error.what());
+    }
+  }
+  return offer;
+}
+
+std::string ChannelToRun(const TChannelOffer& offer, const std::string& chosen) {
+  if (chosen.empty()) return chosen;
+  const TChannel* channel = FindChannel(offer.channels, chosen);
+  if (!channel) {
+    std::string text = "The release channel \"" + chosen + "\" is not offered by the patch server";
+    if (!offer.causes.empty()) text += " (" + offer.causes.front() + ")";
+    throw EChannelListError(text + "; choose another release channel");
+  }
+  return channel->IsRoot() ? std::string() : channel->name;
+}
+
+}  // namespace orv
