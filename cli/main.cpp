@@ -12,9 +12,11 @@
 
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
+#include "cli/SuspendWatch.h"
 #include "engine/GetFilesThr.h"
 #include "support/ByteUnits.h"
 #include "support/RevisionStore.h"
+#include "support/TransferSwitch.h"
 #include "support/Utf8Path.h"
 #include "support/platform/Console.h"
 #include "support/platform/HostsFile.h"
@@ -25,13 +27,14 @@
 
 namespace {
 
-// Set by Ctrl-C or SIGTERM; the pass polls it and stops cleanly.
-std::atomic<bool> stopRequested{false};
+// Cancelled by Ctrl-C or SIGTERM, paused by Ctrl-Z; the pass watches it and
+// stops cleanly.
+orv::TTransferSwitch passSwitch;
 std::atomic<int> stopSignal{0};
 
 extern "C" void OnStopSignal(int signal) {
   stopSignal = signal;
-  stopRequested = true;
+  passSwitch.Cancel();
 }
 
 struct Options {
@@ -77,14 +80,18 @@ int RunOnePass(const Options& options) {
   asked.VerifiedRevision = revisions.ReadVerified();
   asked.HostsPath = given.hostsFile;
   asked.UseDeltas = !options.noDeltas;
-  if (!options.limitRate.empty()) asked.MaxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
-  asked.Cancelled = &stopRequested;
+  if (!options.limitRate.empty()) passSwitch.SetSpeedLimit(orv::ParseByteRate(options.limitRate).value());
+  asked.Switch = &passSwitch;
   asked.RestartArguments = RestartArguments(given);
-  const orv::TPassOutcome outcome = frontEnd.RunPass(
-      std::make_unique<orv::GFilesThread>(frontEnd, orv::PassOptionsFor(orv::TPassBuild::FromBuild(), asked)));
+  orv::TPassOutcome outcome;
+  {
+    const orv::TSuspendWatch suspendWatch(passSwitch, frontEnd);
+    outcome = frontEnd.RunPass(
+        std::make_unique<orv::GFilesThread>(frontEnd, orv::PassOptionsFor(orv::TPassBuild::FromBuild(), asked)));
+  }
   frontEnd.ShowEnding(outcome);
   // The shell's way of telling a command ended by a signal.
-  if (stopRequested) return 128 + stopSignal;
+  if (passSwitch.Cancelled()) return 128 + stopSignal;
   switch (outcome.End) {
     case orv::TPassEnd::Restarting:
       try {
@@ -150,7 +157,8 @@ int main(int argc, char** argv) {
              " (shared with the launcher window).\n"
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
              "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "
-             "left behind).");
+             "left behind).\nCtrl-Z closes the downloads before the updater stops; `fg` goes on with them where they "
+             "were cut.");
   // UTF-8 on every system, without the program's name, last first.
   std::vector<std::string> arguments = orv::platform::ProgramArguments(argc, argv);
   if (!arguments.empty()) arguments.erase(arguments.begin());

@@ -171,6 +171,7 @@ OptionsChoices TForm1::Choices() const {
 
 void TForm1::SpeedButton1Click() {
   ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
+  if (OnApplied) OnApplied();
   hide();
 }
 
