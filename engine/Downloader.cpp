@@ -26,7 +26,7 @@ void HoldToLimit(TRatePacer& pacer, const TTransferSwitch& control, std::size_t 
   const auto until = TRatePacer::Clock::now() + pacer.Received(bytes, TRatePacer::Clock::now());
   while (TRatePacer::Clock::now() < until && !control.Halted()) {
     std::this_thread::sleep_for(std::min<TRatePacer::Clock::duration>(until - TRatePacer::Clock::now(), kHaltPoll));
-    // A higher limit set meanwhile ends the wait sooner.
+    // A limit changed meanwhile counts from the next bytes on.
     if (control.SpeedLimit() != pacer.Limit()) return;
   }
 }

@@ -95,6 +95,7 @@ std::map<std::string, std::uintmax_t> InstalledFiles(const fs::path& folder) {
 }
 
 struct PauseStep {
+  const char* name;
   const char* pauseOn;
   // Makes the step slow enough to be paused in: its tree, its local files,
   // its server's throttles.
@@ -170,37 +171,37 @@ void PlaceChecked(PatchTree& tree, const fs::path& game, const std::string& path
 INSTANTIATE_TEST_SUITE_P(
     EachStep, WindowPauseTest,
     ::testing::Values(
-        PauseStep{"Downloading updates list",
+        PauseStep{"List", "Downloading updates list",
                   [](PatchTree& tree, const fs::path&) {
                     // Lines the list reader passes over, so the packed list takes seconds at 2 KB/s.
                     constexpr const char* kHex = "0123456789abcdef";
                     const std::string noise = Incompressible(4000, 9);
                     for (std::size_t line = 0; line < noise.size(); line += 32) {
                       std::string hex;
-                      for (const char byte : noise.substr(line, 32)) hex += {kHex[byte & 15], kHex[(byte >> 4) & 15]};
+                      for (const char byte : noise.substr(line, 32)) {
+                        hex.push_back(kHex[byte & 15]);
+                        hex.push_back(kHex[(byte >> 4) & 15]);
+                      }
                       tree.AddLine("notes", hex);
                     }
                     return std::string("location = /upd/patch/files.lst.bz2 { limit_rate 2k; }");
                   }},
-        PauseStep{"Checking ",
+        PauseStep{"Check", "Checking ",
                   [](PatchTree& tree, const fs::path& game) {
                     for (int i = 0; i < 3; ++i)
                       PlaceChecked(tree, game, "data/large" + std::to_string(i) + ".dat", Incompressible(32 << 20, i));
                     return std::string();
                   }},
-        PauseStep{"Downloading data/small.dat",
+        PauseStep{"Download", "Downloading data/small.dat",
                   [](PatchTree&, const fs::path&) {
                     return std::string("location = /upd/patch/data/small.dat.bz2 { limit_rate 8k; }");
                   }},
-        PauseStep{"Extracting data/big.dat",
+        PauseStep{"Unpack", "Extracting data/big.dat",
                   [](PatchTree& tree, const fs::path&) {
                     tree.AddFile("files_normal", "data/big.dat", Incompressible(16 << 20, 4));
                     return std::string();
                   }}),
-    [](const ::testing::TestParamInfo<PauseStep>& info) {
-      const char* names[] = {"List", "Check", "Download", "Unpack"};
-      return std::string(names[info.index]);
-    });
+    [](const ::testing::TestParamInfo<PauseStep>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orv::test

@@ -62,17 +62,21 @@ TEST_F(SuspendTest, CtrlZClosesTheTransferAndFgCompletesTheFileWithTheRest) {
       game / ".updater-work" / (TPartialDownload::KeyFor(Md5Of(content), packedSize) + ".partial");
   // The server gives up on a client that takes nothing for 2 s.
   Server("location = /" + std::string(kPacked) + " { limit_rate 256k; send_timeout 2s; }");
+  const auto held = [&] {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(partial, missing);
+    return missing ? std::int64_t{0} : static_cast<std::int64_t>(size);
+  };
   const pid_t updater = StartUpdater();
-  std::error_code missing;
-  for (const auto until = Clock::now() + 20s; Clock::now() < until && fs::file_size(partial, missing) < 100000;)
+  for (const auto until = Clock::now() + 20s; Clock::now() < until && held() < 100000;)
     std::this_thread::sleep_for(5ms);
-  ASSERT_GE(fs::file_size(partial, missing), 100000u) << ReadFileBytes(config / "out.log");
+  ASSERT_GE(held(), 100000) << ReadFileBytes(config / "out.log");
 
   kill(updater, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(updater, &status, WUNTRACED), updater);
   ASSERT_TRUE(WIFSTOPPED(status));
-  const std::int64_t heldWhenStopped = static_cast<std::int64_t>(fs::file_size(partial));
+  const std::int64_t heldWhenStopped = held();
   // Logged once its connection has ended: before the server's time-out.
   int loggedSoon = 0;
   for (const auto until = Clock::now() + 500ms; Clock::now() < until && loggedSoon == 0;) {
