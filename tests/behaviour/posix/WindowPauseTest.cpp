@@ -102,6 +102,8 @@ struct PauseStep {
   std::function<std::string(PatchTree& tree, const fs::path& game)> prepare;
 };
 
+void PrintTo(const PauseStep& step, std::ostream* out) { *out << step.name; }
+
 class WindowPauseTest : public ::testing::TestWithParam<PauseStep> {
  protected:
   TempUserFolders user;
