@@ -97,16 +97,16 @@ elif [ "$mode" = --paused-screenshot ]; then
   # while the first files arrive.
   xvfb-run -a -s "-screen 0 800x600x24" bash -c '
     cd "$1" && "$2" & launcher=$!
-    sleep 4
-    xdotool mousemove 72 572 click 1 mousemove 400 300
+    sleep 8
+    xdotool mousemove 72 572 sleep 0.2 click 1 sleep 0.2 mousemove 400 300
     sleep 2
     import -window root -crop 800x599+0+0 "$3"
     kill "$launcher"' _ "$demo/game" "$launcher" "$root/docs/launcher-paused.png"
   echo "== screenshot: docs/launcher-paused.png"
 elif [ "$mode" = --windows-paused-screenshot ]; then
   (cd "$demo/game" && exec wine "$root/build-win-run/ui/win/OrvUpdater.exe") & launcher=$!
-  sleep 9
-  xdotool mousemove 72 572 click 1 mousemove 400 300
+  sleep 14
+  xdotool mousemove 72 572 sleep 0.2 click 1 sleep 0.2 mousemove 400 300
   sleep 3
   import -window root -crop 800x599+0+0 "$root/docs/launcher-windows-paused.png"
   kill "$launcher"
