@@ -58,6 +58,7 @@ class PauseTest : public PassTest {
 };
 
 TEST_F(PauseTest, APauseClosesTheTransferAtOnceAndGoingOnAsksForTheRest) {
+  if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own, slowed down";
   Server("location = /" + std::string(kPacked) + " { limit_rate 256k; }");
   std::chrono::milliseconds closedIn{-1};
   std::int64_t heldAtPause = -1;
