@@ -34,8 +34,12 @@ void TPassContext::ThrowIfCancelled() const {
   if (cancelled && *cancelled) throw ECancelled();
 }
 
-void TPassContext::Checkpoint() const {
-  if (options_.Switch) options_.Switch->WaitWhilePaused();
+void TPassContext::Checkpoint() {
+  if (options_.Switch && options_.Switch->Paused()) {
+    // The gauges hold where the pass stopped, not where they were last told.
+    calls_.Flush();
+    options_.Switch->WaitWhilePaused();
+  }
   ThrowIfCancelled();
 }
 

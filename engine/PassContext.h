@@ -53,7 +53,7 @@ class TPassContext {
   void ThrowIfCancelled() const;
   // A step's boundary: waits while the pass is paused, then raises
   // ECancelled if it was cancelled.
-  void Checkpoint() const;
+  void Checkpoint();
   // What work beside the transfers (an unpacking) watches to stop early:
   // a pause lets it finish.
   const std::atomic<bool>* CancelFlag() const;
