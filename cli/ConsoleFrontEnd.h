@@ -2,8 +2,11 @@
 // The command line's face of an update pass: status texts as lines, the two
 // gauges as bars redrawn in place on a terminal with how the downloads go,
 // failure causes on stderr, and what was downloaded in how long at the end.
+// The calls come on the thread that serves the pass, but ShowPaused, which
+// may come from any.
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "engine/QueuedFrontEnd.h"
@@ -29,6 +32,9 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   void SetDownloadTotal(std::int64_t bytes) override;
   void SetDownloadedBytes(std::int64_t bytes) override;
 
+  // The pass is paused, or goes on: on a terminal, the progress line says so.
+  void ShowPaused(bool paused);
+
   // After the pass: what it came to, and what was downloaded in how long.
   void ShowEnding(const TPassOutcome& outcome);
 
@@ -48,6 +54,9 @@ class ConsoleFrontEnd : public TQueuedFrontEnd {
   TGaugeModel totalGauge_;
   TTransferProgress download_;
   std::chrono::steady_clock::time_point lastDraw_{};
+  bool paused_ = false;
+  // Taken by every call: ShowPaused draws from another thread.
+  std::mutex drawing_;
 };
 
 }  // namespace orv

@@ -13,6 +13,7 @@
 #include "BuildSettings.h"
 #include "cli/ConsoleFrontEnd.h"
 #include "engine/ChannelOffer.h"
+#include "cli/SuspendWatch.h"
 #include "engine/GetFilesThr.h"
 #include "engine/HostsStep.h"
 #include "i18n/LanguageChoice.h"
@@ -20,6 +21,7 @@
 #include "support/ByteUnits.h"
 #include "support/ChannelName.h"
 #include "support/RevisionStore.h"
+#include "support/TransferSwitch.h"
 #include "support/Utf8Path.h"
 #include "support/platform/Console.h"
 #include "support/platform/HostsFile.h"
@@ -31,13 +33,14 @@
 
 namespace {
 
-// Set by Ctrl-C or SIGTERM; the pass polls it and stops cleanly.
-std::atomic<bool> stopRequested{false};
+// Cancelled by Ctrl-C or SIGTERM, paused by Ctrl-Z; the pass watches it and
+// stops cleanly.
+orv::TTransferSwitch passSwitch;
 std::atomic<int> stopSignal{0};
 
 extern "C" void OnStopSignal(int signal) {
   stopSignal = signal;
-  stopRequested = true;
+  passSwitch.Cancel();
 }
 
 struct Options {
@@ -74,7 +77,7 @@ std::string ChannelOfPass(const Options& options) {
   if (chosen.empty()) return chosen;
   const orv::TPassBuild build = orv::TPassBuild::FromBuild();
   orv::HttpClient::Options http;
-  http.cancelled = &stopRequested;
+  http.cancelled = &passSwitch.CancelFlag();
   const std::string channel = orv::ChannelToRun(
       orv::FetchChannelOffer(options.patchUrls.empty() ? build.PatchUrls : options.patchUrls, build.ListPublicKey,
                              http),
@@ -114,14 +117,18 @@ int RunOnePass(const Options& options) {
   // The consent prompt only with a player at the console to answer it.
   asked.AskForRights = isatty(STDIN_FILENO) == 1;
   asked.UseDeltas = !options.noDeltas;
-  if (!options.limitRate.empty()) asked.MaxBytesPerSecond = orv::ParseByteRate(options.limitRate).value();
-  asked.Cancelled = &stopRequested;
+  if (!options.limitRate.empty()) passSwitch.SetSpeedLimit(orv::ParseByteRate(options.limitRate).value());
+  asked.Switch = &passSwitch;
   asked.RestartArguments = RestartArguments(given);
-  const orv::TPassOutcome outcome = frontEnd.RunPass(
-      std::make_unique<orv::GFilesThread>(frontEnd, orv::PassOptionsFor(orv::TPassBuild::FromBuild(), asked)));
+  orv::TPassOutcome outcome;
+  {
+    const orv::TSuspendWatch suspendWatch(passSwitch, frontEnd);
+    outcome = frontEnd.RunPass(
+        std::make_unique<orv::GFilesThread>(frontEnd, orv::PassOptionsFor(orv::TPassBuild::FromBuild(), asked)));
+  }
   frontEnd.ShowEnding(outcome);
   // The shell's way of telling a command ended by a signal.
-  if (stopRequested) return 128 + stopSignal;
+  if (passSwitch.Cancelled()) return 128 + stopSignal;
   switch (outcome.End) {
     case orv::TPassEnd::Restarting:
       try {
@@ -201,7 +208,8 @@ int main(int argc, char** argv) {
              " (shared with the launcher window).\n"
              "Exit status: 0 when the folder is up to date, 1 when the update failed (the reason is printed), "
              "2 for a usage error, 130 or 143 when Ctrl-C or SIGTERM stopped it (every file old or new, nothing "
-             "left behind).");
+             "left behind).\nCtrl-Z closes the downloads before the updater stops; `fg` goes on with them where they "
+             "were cut.");
   // Without the program's name, last first.
   if (!arguments.empty()) arguments.erase(arguments.begin());
   std::reverse(arguments.begin(), arguments.end());

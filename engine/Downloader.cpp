@@ -1,17 +1,51 @@
 #include "engine/Downloader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <memory>
+#include <thread>
 
 #include "engine/PassContext.h"
 #include "support/Misc.h"
+#include "support/RatePacer.h"
 
 namespace orv {
 
 namespace {
 
 constexpr std::int32_t kBlockSize = 1024;
+// How often a wait for the speed limit looks whether the pass was halted.
+constexpr auto kHaltPoll = std::chrono::milliseconds(20);
+
+// Holds the bytes so far to the switch's speed limit of the moment; a
+// change of the limit counts from then on. Sleeping here holds the
+// transfer's reads back, and so the server's sending.
+void HoldToLimit(TRatePacer& pacer, const TTransferSwitch& control, std::size_t bytes) {
+  pacer.SetLimit(control.SpeedLimit(), TRatePacer::Clock::now());
+  const auto until = TRatePacer::Clock::now() + pacer.Received(bytes, TRatePacer::Clock::now());
+  while (TRatePacer::Clock::now() < until && !control.Halted()) {
+    std::this_thread::sleep_for(std::min<TRatePacer::Clock::duration>(until - TRatePacer::Clock::now(), kHaltPoll));
+    // A limit changed meanwhile counts from the next bytes on.
+    if (control.SpeedLimit() != pacer.Limit()) return;
+  }
+}
+
+// Counts a transfer as open for the switch, for as long as it runs.
+class TOpenTransfer {
+ public:
+  explicit TOpenTransfer(TTransferSwitch* control) : control_(control) {
+    if (control_) control_->TransferOpened();
+  }
+  ~TOpenTransfer() {
+    if (control_) control_->TransferClosed();
+  }
+  TOpenTransfer(const TOpenTransfer&) = delete;
+  TOpenTransfer& operator=(const TOpenTransfer&) = delete;
+
+ private:
+  TTransferSwitch* control_;
+};
 
 }  // namespace
 
@@ -21,7 +55,13 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
                                           const TBodySink& sink, bool reportProgress, std::int64_t maxBytes) {
   std::int32_t position = static_cast<std::int32_t>(std::min<std::int64_t>(request.from, INT32_MAX));
   lastDownloadSize_ = 0;
+  cutByPause_ = false;
+  TTransferSwitch* const control = pass_.Options().Switch;
+  const unsigned pausesBefore = control ? control->Pauses() : 0;
+  TRatePacer pacer(control ? control->SpeedLimit().load() : 0, TRatePacer::Clock::now());
   const auto receive = [&](const char* data, std::size_t size) {
+    // The transfer may hand over more before it sees the halt itself.
+    if (control && control->Halted()) throw ETransferHalted();
     lastDownloadSize_ += static_cast<std::int64_t>(size);
     if (lastDownloadSize_ > maxBytes)
       throw EOverlongBody("The server sent more than " + std::to_string(maxBytes) + " bytes, more than the file can be");
@@ -39,18 +79,25 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
         pass_.Calls().SetFileProgress(position);
       }
     }
+    if (control) HoldToLimit(pacer, *control, size);
   };
   HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
   try {
+    const TOpenTransfer open(control);
     outcome = http_.Get(request, onOpened, receive);
-    pass_.ThrowIfCancelled();
     lastDownloadError_ = outcome == HttpClient::Outcome::Complete ? std::string() : http_.LastError();
+  } catch (const ETransferHalted& error) {
+    outcome = http_.LastAnswer().status > 0 ? HttpClient::Outcome::Interrupted : HttpClient::Outcome::NotOpened;
+    lastDownloadError_ = error.what();
   } catch (const EOverlongBody& error) {
     // A server that misbehaves so is not asked for more.
     outcome = HttpClient::Outcome::NotOpened;
     lastDownloadError_ = error.what();
   }
-  pass_.Calls().SetFileProgress(0);
+  pass_.ThrowIfCancelled();
+  cutByPause_ = outcome != HttpClient::Outcome::Complete && control && control->Pauses() != pausesBefore;
+  // The file gauge holds what arrived while the pass is paused.
+  if (!cutByPause_) pass_.Calls().SetFileProgress(0);
   return outcome;
 }
 
@@ -61,9 +108,14 @@ std::string TDownloader::DownloadFailure() const {
 
 bool TDownloader::DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
                                    std::int64_t maxBytes) {
-  body.clear();
-  const HttpClient::Outcome outcome = Transfer(
-      request, [] {}, [&](const char* data, std::size_t size) { body.append(data, size); }, reportProgress, maxBytes);
+  HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
+  // Cut by a pause: asked for again, whole, once the pass goes on.
+  do {
+    pass_.Checkpoint();
+    body.clear();
+    outcome = Transfer(
+        request, [] {}, [&](const char* data, std::size_t size) { body.append(data, size); }, reportProgress, maxBytes);
+  } while (cutByPause_);
   const long status = http_.LastStatus();
   return outcome == HttpClient::Outcome::Complete && (status == 0 || (status >= 200 && status < 300));
 }
@@ -79,19 +131,23 @@ bool TDownloader::DownloadFile(const std::string& url, const std::string& localF
   HttpClient::Request request;
   request.url = url;
   HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
-  try {
-    outcome = Transfer(request, open, write, reportProgress, maxBytes);
-    if (file) file->Close();
-  } catch (...) {
-    file.reset();
-    RemoveQuietly(folder, localFileName);
-    throw;
-  }
-  // A partial download is of no use: it goes at once.
-  if (outcome == HttpClient::Outcome::Interrupted) {
-    file.reset();
-    RemoveQuietly(folder, localFileName);
-  }
+  // Cut by a pause: asked for again, whole, once the pass goes on.
+  do {
+    pass_.Checkpoint();
+    try {
+      outcome = Transfer(request, open, write, reportProgress, maxBytes);
+      if (file) file->Close();
+    } catch (...) {
+      file.reset();
+      RemoveQuietly(folder, localFileName);
+      throw;
+    }
+    // A partial download is of no use: it goes at once.
+    if (outcome == HttpClient::Outcome::Interrupted || cutByPause_) {
+      file.reset();
+      RemoveQuietly(folder, localFileName);
+    }
+  } while (cutByPause_);
   return outcome != HttpClient::Outcome::NotOpened && outcome != HttpClient::Outcome::BadUrl;
 }
 

@@ -14,6 +14,12 @@ namespace orv {
 
 class TPassContext;
 
+// A transfer halted by a pause or a cancel: no byte is taken after it.
+class ETransferHalted : public Exception {
+ public:
+  ETransferHalted() : Exception("the transfer was halted") {}
+};
+
 // A server that sends more than it should, perhaps without end.
 class EOverlongBody : public Exception {
  public:
@@ -38,6 +44,10 @@ class TDownloader {
   HttpClient::Outcome Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
                                const TBodySink& sink, bool reportProgress, std::int64_t maxBytes);
 
+  // Whether the last transfer was cut by a pause of the pass: it is to be
+  // asked for again once the pass goes on, and is no failure.
+  bool CutByPause() const { return cutByPause_; }
+
   // Why the last download failed, for a message.
   std::string DownloadFailure() const;
   // Empty when the last transfer was complete.
@@ -54,6 +64,7 @@ class TDownloader {
   HttpClient http_;
   std::string lastDownloadError_;
   std::int64_t lastDownloadSize_ = 0;
+  bool cutByPause_ = false;
   // The bytes of the queue's downloads so far, while the queue runs.
   std::optional<std::int64_t> queueReceived_;
 };

@@ -13,7 +13,7 @@ void UnpackStream(TPassContext& pass, TStream& input, TStream& output, std::int6
   TWindowCalls& calls = pass.Calls();
   calls.SetGaugeMax(TGauge::File, static_cast<std::int32_t>(input.Size()));
   const auto progress = [&](TStream&) {
-    pass.ThrowIfCancelled();
+    pass.Checkpoint();
     calls.SetFileProgress(static_cast<std::int32_t>(input.Position()));
   };
   try {

@@ -32,7 +32,9 @@ class GFilesThread {
  public:
   // The pass stops soon after options.Http.cancelled turns true: what is
   // under way is abandoned, every file stays old or new, and the pass ends
-  // with the status "Update cancelled".
+  // with the status "Update cancelled". With options.Switch, a pause closes
+  // every transfer at once and holds the pass at its next step; going on,
+  // it asks for the rest of each cut file and checks nothing again.
   GFilesThread(PassFrontEnd& frontEnd, TPassOptions options);
   ~GFilesThread();
   GFilesThread(const GFilesThread&) = delete;

@@ -65,7 +65,7 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
     if (downloaded && downloads_.LastError().empty() && downloads_.Http().LastStatus() < 400) {
       pass_.ShowStatus(Tr("Extracting {file}", {{"file", path}}));
       plan_.Deltas()->Build(delta, target, part, fields[1], plan_.UnpackBound(fields), [&](std::int64_t read) {
-        pass_.ThrowIfCancelled();
+        pass_.Checkpoint();
         calls.SetFileProgress(static_cast<std::int32_t>(read));
       });
       RemoveQuietly(folder, delta);
@@ -93,7 +93,7 @@ void TInstaller::StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetche
   pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(std::min<std::int64_t>(fetched.size, INT32_MAX)));
   entry.Job = std::make_unique<TUnpackJob>(
       pass_.Folder(), TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path)},
-      fields[1], plan_.UnpackBound(fields), pass_.Options().Http.cancelled);
+      fields[1], plan_.UnpackBound(fields), pass_.CancelFlag());
   entry.Attempt = fetched.attempt;
   entry.Resumed = fetched.resumed;
 }
@@ -102,9 +102,10 @@ void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& f
   while (pipeline.size() > keep) {
     TQueuedUnpack& oldest = pipeline.front();
     // While waiting, the file gauge follows the newest unpacking: its size
-    // is the gauge's maximum now.
+    // is the gauge's maximum now. While paused, an unpacking under way ends
+    // into its part file, and nothing is moved into place.
     while (!oldest.Job->WaitFor(std::chrono::milliseconds(16))) {
-      pass_.ThrowIfCancelled();
+      pass_.Checkpoint();
       pass_.Calls().SetFileProgress(static_cast<std::int32_t>(pipeline.back().Job->Consumed()));
     }
     try {

@@ -186,7 +186,7 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList);
     TMemoryStream input(std::move(packed));
     TMemoryStream text;
-    DecompressInto(input, text, options.MaxListSize * 4, [this](TStream&) { pass_.ThrowIfCancelled(); });
+    DecompressInto(input, text, options.MaxListSize * 4, [this](TStream&) { pass_.Checkpoint(); });
     std::optional<TSideList> side = TSideList::Parse(text.Bytes());
     // One of another release (a lagging cache, a mirror half synced) would
     // offer deltas to sums this list does not give.

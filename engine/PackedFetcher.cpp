@@ -72,6 +72,7 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
                                                           std::int64_t maxBytes, std::string& cause) {
   HttpClient& http = downloads_.Http();
   for (int retry = 0;; ++retry) {
+    pass_.Checkpoint();
     const HttpClient::Request request = part.RequestFor(url);
     bool opened = false;
     bool usable = false;
@@ -95,6 +96,10 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
     const HttpClient::Outcome outcome =
         downloads_.Transfer(request, open, write, true, std::max<std::int64_t>(0, maxBytes - request.from));
     part.Close();
+    if (downloads_.CutByPause()) {
+      --retry;  // no failure: the rest is asked for once the pass goes on
+      continue;
+    }
     const long status = http.LastStatus();
     if (outcome == HttpClient::Outcome::Complete && usable) return TPartOutcome::Complete;
     if (outcome == HttpClient::Outcome::BadUrl) {

@@ -30,7 +30,21 @@ void TPassContext::ReportFailure(const std::string& cause) {
 }
 
 void TPassContext::ThrowIfCancelled() const {
-  if (options_.Http.cancelled && *options_.Http.cancelled) throw ECancelled();
+  const std::atomic<bool>* cancelled = CancelFlag();
+  if (cancelled && *cancelled) throw ECancelled();
+}
+
+void TPassContext::Checkpoint() {
+  if (options_.Switch && options_.Switch->Paused()) {
+    // The gauges hold where the pass stopped, not where they were last told.
+    calls_.Flush();
+    options_.Switch->WaitWhilePaused();
+  }
+  ThrowIfCancelled();
+}
+
+const std::atomic<bool>* TPassContext::CancelFlag() const {
+  return options_.Switch ? &options_.Switch->CancelFlag() : options_.Http.cancelled;
 }
 
 std::string TPassContext::LocalPath(const std::string& listPath) const {

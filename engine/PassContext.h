@@ -53,6 +53,12 @@ class TPassContext {
   bool EntryFailed() const { return entryFailed_; }
 
   void ThrowIfCancelled() const;
+  // A step's boundary: waits while the pass is paused, then raises
+  // ECancelled if it was cancelled.
+  void Checkpoint();
+  // What work beside the transfers (an unpacking) watches to stop early:
+  // a pause lets it finish.
+  const std::atomic<bool>* CancelFlag() const;
 
   // The game-folder path ("/"-separated) of a path of the list; refuses one
   // that leads out of the game folder by its text, or into the working

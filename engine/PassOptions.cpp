@@ -29,6 +29,12 @@ TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) 
   options.UseDeltas = asked.UseDeltas;
   options.Http.maxBytesPerSecond = asked.MaxBytesPerSecond;
   options.Http.cancelled = asked.Cancelled;
+  if (asked.Switch) {
+    // The pass paces its downloads itself, to the switch's limit of the moment.
+    options.Switch = asked.Switch;
+    options.Http.cancelled = &asked.Switch->Halted();
+    options.Http.maxBytesPerSecond = 0;
+  }
   return options;
 }
 

@@ -15,6 +15,7 @@
 #include "engine/ChannelOffer.h"
 #include "engine/DeltaPatcher.h"
 #include "engine/Unpacking.h"
+#include "support/TransferSwitch.h"
 #include "support/platform/FreeSpace.h"
 #include "support/platform/HttpClient.h"
 
@@ -84,6 +85,10 @@ struct TPassOptions {
   std::chrono::milliseconds RetryPause{1000};
   // Every download's; the pass stops soon after Http.cancelled turns true.
   HttpClient::Options Http;
+  // When set, what pauses and cancels the pass and sets its speed limit
+  // while it runs, in place of Http.cancelled and Http.maxBytesPerSecond;
+  // it must outlive the pass.
+  TTransferSwitch* Switch = nullptr;
 };
 
 // What the updater was built with (cmake/BuildSettings.cmake).
@@ -112,6 +117,9 @@ struct TPassRequest {
   bool UseDeltas = true;
   std::int64_t MaxBytesPerSecond = 0;  // 0: no limit
   const std::atomic<bool>* Cancelled = nullptr;
+  // When set, pauses and cancels the pass and holds its speed limit, in
+  // place of Cancelled and MaxBytesPerSecond.
+  TTransferSwitch* Switch = nullptr;
   std::vector<std::string> RestartArguments;
 };
 

@@ -8,7 +8,7 @@ packages=(
   libbz2-dev bzip2 lbzip2 libcurl4-openssl-dev curl libcli11-dev libsodium-dev libzstd-dev
   qt6-base-dev qt6-webengine-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  nginx-light xvfb xauth openssl imagemagick
+  nginx-light xvfb xauth openssl imagemagick xdotool
   fonts-wqy-microhei  # Chinese glyphs for both windows (Wine links it as a fallback font)
   clang libclang-rt-14-dev time
 )

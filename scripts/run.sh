@@ -7,16 +7,21 @@
 #   bash scripts/run.sh --screenshot  # the window under a virtual X server, saved as docs/launcher.png
 #   bash scripts/run.sh --windows     # patch-tree.exe and update-client.exe built for Windows, under Wine
 #   bash scripts/run.sh --windows-screenshot  # the Windows launcher window under Wine, saved as docs/launcher-windows.png
+#   bash scripts/run.sh --paused-screenshot          # the window paused mid-download, saved as docs/launcher-paused.png
+#   bash scripts/run.sh --windows-paused-screenshot  # likewise under Wine, saved as docs/launcher-windows-paused.png
 set -euo pipefail
 mode=${1:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 windows=
-case $mode in --windows | --windows-screenshot) windows=1 ;; esac
+case $mode in --windows | --windows-screenshot | --windows-paused-screenshot) windows=1 ;; esac
+# The paused windows are shown mid-download: the demo server sends slowly.
+throttle=
+case $mode in --paused-screenshot | --windows-paused-screenshot) throttle='limit_rate 16k;' ;; esac
 # An 800x600 screen for the Windows window: the centred 800x599 window fills
 # it from the top left. Wine takes the display when its server starts, so the
 # whole demo runs on it.
-if [ "$mode" = --windows-screenshot ] && [ -z "${ORV_DEMO_XVFB:-}" ]; then
+if { [ "$mode" = --windows-screenshot ] || [ "$mode" = --windows-paused-screenshot ]; } && [ -z "${ORV_DEMO_XVFB:-}" ]; then
   ORV_DEMO_XVFB=1 exec xvfb-run -a -s "-screen 0 800x600x24" bash "$0" "$@"
 fi
 # The demo's list signing key is built in; operators make their own with patch-tree keygen.
@@ -56,7 +61,7 @@ printf 'Thanks for playing.\n' > "$demo/release/readme.txt"
 # of its own (the window would change the system's; under Wine it is the
 # demo Windows' own).
 hosts_args=()
-if [ "$mode" = --windows ] || { [ -z "$windows" ] && [ "$mode" != --screenshot ] && [ -z "${DISPLAY:-}" ]; }; then
+if [ "$mode" = --windows ] || { [ -z "$windows" ] && [ "$mode" != --screenshot ] && [ "$mode" != --paused-screenshot ] && [ -z "${DISPLAY:-}" ]; }; then
   hosts_args=(--host 127.0.0.1 login.orvkestrin.test)
   printf '127.0.0.1\tlocalhost\n10.0.0.9 login.orvkestrin.test\n' > "$hosts"
 fi
@@ -65,7 +70,7 @@ fi
 "${patch_tree[@]}" check --public-key-file "$(native_path "$demo_key.pub")" "$(native_path "$demo/server/upd/patch")"
 cp scripts/demo/index.html "$demo/server/upd/news/index.html"
 
-sed -e "s|@PREFIX@|$demo/nginx|g" -e "s|@ROOT@|$demo/server|g" -e "s|@PORT@|$port|g" \
+sed -e "s|@PREFIX@|$demo/nginx|g" -e "s|@ROOT@|$demo/server|g" -e "s|@PORT@|$port|g" -e "s|@THROTTLE@|$throttle|g" \
   scripts/demo/nginx.conf.in > "$demo/nginx/nginx.conf"
 nginx -p "$demo/nginx" -c "$demo/nginx/nginx.conf" -e "$demo/nginx/error.log"
 stop_nginx() { kill "$(cat "$demo/nginx/nginx.pid")" 2>/dev/null || true; }
@@ -87,6 +92,25 @@ if [ "$mode" = --screenshot ]; then
     import -window root -crop 800x599+0+0 "$3"
     kill "$launcher"' _ "$demo/game" "$launcher" "$root/docs/launcher.png"
   echo "== screenshot: docs/launcher.png"
+elif [ "$mode" = --paused-screenshot ]; then
+  # The pause button (its place in ui/behaviour/MainWindowLayout.h) pressed
+  # while the first files arrive.
+  xvfb-run -a -s "-screen 0 800x600x24" bash -c '
+    cd "$1" && "$2" & launcher=$!
+    sleep 8
+    xdotool mousemove 72 572 sleep 0.2 click 1 sleep 0.2 mousemove 400 300
+    sleep 2
+    import -window root -crop 800x599+0+0 "$3"
+    kill "$launcher"' _ "$demo/game" "$launcher" "$root/docs/launcher-paused.png"
+  echo "== screenshot: docs/launcher-paused.png"
+elif [ "$mode" = --windows-paused-screenshot ]; then
+  (cd "$demo/game" && exec wine "$root/build-win-run/ui/win/OrvUpdater.exe") & launcher=$!
+  sleep 14
+  xdotool mousemove 72 572 sleep 0.2 click 1 sleep 0.2 mousemove 400 300
+  sleep 3
+  import -window root -crop 800x599+0+0 "$root/docs/launcher-windows-paused.png"
+  kill "$launcher"
+  echo "== screenshot: docs/launcher-windows-paused.png"
 elif [ "$mode" = --windows-screenshot ]; then
   (cd "$demo/game" && exec wine "$root/build-win-run/ui/win/OrvUpdater.exe") & launcher=$!
   sleep 12

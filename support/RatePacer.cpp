@@ -15,6 +15,13 @@ TRatePacer::Clock::duration TRatePacer::Received(std::size_t bytes, Clock::time_
   return std::max(Clock::duration::zero(), due - now);
 }
 
+void TRatePacer::SetLimit(std::int64_t bytesPerSecond, Clock::time_point now) {
+  if (bytesPerSecond == bytesPerSecond_) return;
+  bytesPerSecond_ = bytesPerSecond;
+  start_ = now;
+  received_ = 0;
+}
+
 std::size_t TRatePacer::ReadSize(std::size_t largest) const {
   if (bytesPerSecond_ <= 0) return largest;
   // A quarter of a second's worth, at least 1 KiB.

@@ -17,6 +17,9 @@ class TRatePacer {
 
   // bytes more have arrived by now: how long to wait before reading on.
   Clock::duration Received(std::size_t bytes, Clock::time_point now);
+  // A new limit from now on: the bytes before it are paced no more.
+  void SetLimit(std::int64_t bytesPerSecond, Clock::time_point now);
+  std::int64_t Limit() const { return bytesPerSecond_; }
   // The largest read to ask for: small enough under a low limit that one
   // read's wait stays well within a second.
   std::size_t ReadSize(std::size_t largest) const;

@@ -1,6 +1,6 @@
 // Paints the default artwork of the launcher into a folder: the two skins,
 // the news frame strips and three pictures per image button (START, Full Check,
-// Cancel, the close cross and the options button). An operator who
+// Cancel, the close cross, the options button, and Pause and Resume). An operator who
 // brands the launcher replaces the PNG files under resources/ instead; this
 // tool only keeps the default set reproducible:
 //   make_artwork <resources folder>
@@ -187,6 +187,7 @@ int main(int argc, char** argv) {
   PaintDialogSkin(dialog);
   const QRect fullCheck(575, 506, 101, 27);
   const QRect cancel(575, 535, 101, 27);
+  const QRect pause(26, 560, 92, 25);
   const bool saved =
       Save(main, folder, "skins/main.png") && Save(dialog, folder, "skins/dialog.png") &&
       Save(Strip({6, 444}, Qt::Horizontal), folder, "skins/news_left.png") &&
@@ -196,6 +197,8 @@ int main(int argc, char** argv) {
       SaveButton(folder, "fullcheck", [&](int s) { return FlatButton(main, fullCheck, "Full Check", s); }) &&
       SaveButton(folder, "cancel", [&](int s) { return FlatButton(main, cancel, "Cancel", s); }) &&
       SaveButton(folder, "close", [&](int s) { return CloseButton(main, QRect(768, 15, 20, 20), s); }) &&
-      SaveButton(folder, "options", [&](int s) { return OptionsButton(main, QRect(744, 15, 20, 20), s); });
+      SaveButton(folder, "options", [&](int s) { return OptionsButton(main, QRect(744, 15, 20, 20), s); }) &&
+      SaveButton(folder, "pause", [&](int s) { return FlatButton(main, pause, "Pause", s); }) &&
+      SaveButton(folder, "resume", [&](int s) { return FlatButton(main, pause, "Resume", s); });
   return saved ? 0 : 1;
 }

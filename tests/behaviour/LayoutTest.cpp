@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/GameOptions.h"
@@ -40,6 +41,22 @@ TEST(LayoutTest, TheMainWindowsControlsLieOnItsSkinUnderNamesOfTheirOwn) {
   // The view hangs over the panel's edge by the same margin on every side.
   EXPECT_EQ(kNewsView.left + kNewsView.width, kNewsPanel.width - kNewsView.left);
   EXPECT_EQ(kNewsView.top + kNewsView.height, kNewsPanel.height - kNewsView.top);
+}
+
+TEST(LayoutTest, ThePauseButtonCoversNoOtherControl) {
+  using namespace mainlayout;
+  const auto overlap = [](const TPlace& a, const TPlace& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  std::vector<TPlace> others = {kFileGauge.place, kTotalGauge.place, kStatusLine.place, kDownloadLine.place,
+                                kNewsPanel};
+  for (const TCaption& caption : kGaugeCaptions) others.push_back(caption.place);
+  for (const TPictureButton& button : kButtons)
+    if (button.place.left != kPauseButton.place.left || button.place.top != kPauseButton.place.top)
+      others.push_back(button.place);
+  for (const TPlace& other : others)
+    EXPECT_FALSE(overlap(kPauseButton.place, other)) << other.left << "," << other.top;
 }
 
 TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) {

@@ -22,6 +22,7 @@ class RecordingView : public MainWindowView {
     positions[static_cast<int>(gauge)] = position;
   }
   void ShowPassButtons(bool shown) override { buttons = shown; }
+  void ShowPauseButton(TPauseButton) override {}
   void ShowDetailsLink(bool shown) override { detailsLink = shown; }
   void StartDownloadTicks() override { ticking = true; }
   void StopDownloadTicks() override { ticking = false; }

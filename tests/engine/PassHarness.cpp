@@ -70,6 +70,10 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   if (settings.freeSpace) options.FreeSpace = settings.freeSpace;
   options.RetryPause = settings.retryPause;
   options.Http.cancelled = settings.cancelled;
+  if (settings.control) {
+    options.Switch = settings.control;
+    options.Http.cancelled = &settings.control->Halted();
+  }
   frontEnd.record.outcome = frontEnd.RunPass(std::make_unique<GFilesThread>(frontEnd, std::move(options)));
   std::filesystem::current_path(previous);
 }

@@ -19,6 +19,7 @@
 #include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
 #include "engine/QueuedFrontEnd.h"
+#include "support/TransferSwitch.h"
 
 namespace orv::test {
 
@@ -83,6 +84,8 @@ struct PassSettings {
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;
   std::chrono::milliseconds retryPause{1000};
   const std::atomic<bool>* cancelled = nullptr;
+  // In place of cancelled: pauses, cancels and sets the speed limit.
+  TTransferSwitch* control = nullptr;
 };
 
 // Runs one whole pass with the game folder as the current directory, on a

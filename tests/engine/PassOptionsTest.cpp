@@ -55,6 +55,15 @@ TEST(PassOptionsTest, WhatTheFrontEndWasAskedOverridesTheBuild) {
   // The build's bounds and key are not the front end's to change.
   EXPECT_EQ(options.MaxListSize, 300);
   EXPECT_EQ(options.ListPublicKey, "ab12");
+
+  // A switch takes the place of both: its halt ends the transfers, and the
+  // pass paces them to its limit of the moment.
+  TTransferSwitch control;
+  asked.Switch = &control;
+  const TPassOptions switched = PassOptionsFor(Build(1), asked);
+  EXPECT_EQ(switched.Switch, &control);
+  EXPECT_EQ(switched.Http.cancelled, &control.Halted());
+  EXPECT_EQ(switched.Http.maxBytesPerSecond, 0);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/GameOptions.h"
 #include "ui/behaviour/MainWindowLayout.h"
+#include "ui/behaviour/MainWindowModel.h"
 
 namespace orv {
 namespace {
@@ -88,7 +89,8 @@ TEST(CatalogueCheckTest, EveryTextOfTheLayoutTablesIsInTheCatalogue) {
     texts.push_back(caption.text);
   for (const TCaption& caption : dialoglayout::kCaptions) texts.push_back(caption.text);
   for (const TCaption& caption : {dialoglayout::kOptionsTitle, dialoglayout::kDetailsTitle,
-                                  dialoglayout::kDetailsHeading, dialoglayout::kLogHeading})
+                                  dialoglayout::kDetailsHeading, dialoglayout::kLogHeading,
+                                  dialoglayout::kChannelCaption})
     texts.push_back(caption.text);
   for (const auto& box : {dialoglayout::kLowDetailBox, dialoglayout::kFullScreenBox, dialoglayout::kBackupBox})
     texts.push_back(box.text);
@@ -98,6 +100,7 @@ TEST(CatalogueCheckTest, EveryTextOfTheLayoutTablesIsInTheCatalogue) {
   for (const TChoice& choice : kRefreshRates) texts.push_back(choice.text);
   for (const TChoice& choice : kSpeedLimits) texts.push_back(choice.text);
   for (const TText& rule : kLootRules) texts.push_back(rule);
+  texts.push_back(kPausedStatus);
 
   const std::set<std::string>& english = TCatalogue::Embedded().EnglishKeys();
   for (const TText& text : texts) {

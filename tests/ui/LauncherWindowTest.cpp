@@ -158,6 +158,34 @@ TEST_F(LauncherWindowTest, ScreenShowsTheShapedWindowAndHidesItsButtonsDuringAPa
   EXPECT_TRUE(std::regex_match(summary, std::regex("Downloaded [0-9.]+ (bytes|KB) in [0-9]+ s"))) << summary;
 }
 
+// The pause button while a slow file comes: it pauses, shows Resume, and
+// the same button lets the pass go on to its end.
+TEST_F(LauncherWindowTest, PauseShowsDuringAPassAndTheSameButtonGoesOn) {
+  std::string slow(8000, '\0');
+  std::mt19937 random(3);
+  for (char& byte : slow) byte = static_cast<char>(random());
+  tree.AddFile("files_normal", "textures\\slow.tex", slow);
+  Open("upd/patch/", "location /upd/patch/textures/slow.tex.bz2 { limit_rate 2k; }");
+  EXPECT_FALSE(Child<TImgBtn>("ImgBtn6")->isVisible()) << "no pass runs yet";
+  ASSERT_TRUE(QTest::qWaitFor([this] { return Status() == "Downloading textures\\slow.tex"; }, 10000)) << Status();
+  ASSERT_TRUE(Child<TImgBtn>("ImgBtn6")->isVisible());
+  Click("ImgBtn6");
+  EXPECT_EQ(Status(), "Update paused");
+  EXPECT_FALSE(Child<TImgBtn>("ImgBtn6")->isVisible());
+  EXPECT_TRUE(Child<TImgBtn>("ImgBtn7")->isVisible());
+  QTest::qWait(500);
+  EXPECT_EQ(Status(), "Update paused");
+  EXPECT_TRUE(window->PassRunning());
+  Click("ImgBtn7");
+  EXPECT_EQ(Status(), "Downloading textures\\slow.tex");
+  WaitForPass();
+  EXPECT_EQ(Status(), "All the files have been updated");
+  EXPECT_EQ(ReadFileBytes(game / "textures" / "slow.tex"), slow);
+  EXPECT_FALSE(Child<TImgBtn>("ImgBtn6")->isVisible());
+  EXPECT_FALSE(Child<TImgBtn>("ImgBtn7")->isVisible());
+  EXPECT_TRUE(errors.messages.empty());
+}
+
 TEST_F(LauncherWindowTest, FirstPassUpdatesFromNoRevisionThenFullCheckStartsFromTheNewOne) {
   Open();
   EXPECT_EQ(Status(), "Loading...");

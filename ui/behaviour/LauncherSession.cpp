@@ -42,7 +42,8 @@ void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::fun
   if (passRunning_) return;
   failureDetails_.PassStarted();
   lastFailureTime_.clear();
-  cancelPass_ = false;
+  control_ = std::make_unique<TTransferSwitch>();
+  control_->SetSpeedLimit(ReadSpeedLimit(settings_.ProductTitle));
   // The options dialog may have switched the channel since the last pass.
   if (const std::string chosen = ReadChannel(settings_.ProductTitle, gameFolder_); chosen != channel_) {
     channel_ = chosen;
@@ -62,9 +63,8 @@ void LauncherSession::StartPass(PassFrontEnd& frontEnd, bool fullCheck, std::fun
   asked.Backup = ReadBackupSwitch(settings_.ProductTitle, settings_.BackupSwitch) == 1;
   asked.LastRevision = lastRevision_;
   asked.VerifiedRevision = verifiedRevision_;
-  asked.MaxBytesPerSecond = ReadSpeedLimit(settings_.ProductTitle);
-  asked.Cancelled = &cancelPass_;
   asked.AskForRights = true;  // the player sits at the window
+  asked.Switch = control_.get();
   auto pass = std::make_unique<GFilesThread>(frontEnd, PassOptionsFor(settings_.PassBuild(), asked));
   GFilesThread::Start(std::move(pass), [this, ended = std::move(ended)](const TPassOutcome& outcome) {
     outcome_ = outcome;
@@ -78,9 +78,19 @@ void LauncherSession::PassEnded() {
   const TPassOutcome outcome = std::exchange(outcome_, {});
   const std::string time = lastFailureTime_.empty() ? FailureTimeNow() : lastFailureTime_;
   for (const std::string& cause : outcome.Causes) failureDetails_.Failed(cause, time);
-  if (outcome.End != TPassEnd::Restarting || cancelPass_) return;
+  if (outcome.End != TPassEnd::Restarting || control_->Cancelled()) return;
   platform::RestartInPlace(Utf8Path(outcome.Program), outcome.Arguments);
 }
+
+void LauncherSession::PausePass(bool paused) {
+  if (!passRunning_) return;
+  if (paused)
+    control_->Pause();
+  else
+    control_->Resume();
+}
+
+void LauncherSession::OptionsApplied() { control_->SetSpeedLimit(ReadSpeedLimit(settings_.ProductTitle)); }
 
 void LauncherSession::UpdateRevision(std::int32_t revision) {
   lastRevision_ = revision;

@@ -3,10 +3,10 @@
 // the game folder and its revision, which pass runs and with what, what
 // becomes of a failure and of a new updater version, and what START starts.
 // Every front end's window holds one and calls it on its window thread.
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +16,7 @@
 #include "engine/PassOutcome.h"
 #include "ui/behaviour/FailureDetails.h"
 #include "ui/behaviour/FailureLogFile.h"
+#include "support/TransferSwitch.h"
 #include "ui/behaviour/LauncherSettings.h"
 
 namespace orv {
@@ -47,7 +48,14 @@ class LauncherSession {
   bool PassRunning() const { return passRunning_; }
   // The window is closing: the running pass stops soon, every file old or
   // new; its window calls must still be served until PassEnded.
-  void CancelPass() { cancelPass_ = true; }
+  void CancelPass() { control_->Cancel(); }
+  // Pause: the running pass closes its transfers at once and holds at its
+  // next step; going on, it asks for the rest of each cut file.
+  void PausePass(bool paused);
+  bool PassPaused() const { return passRunning_ && control_->Paused(); }
+  // The options were applied: the running pass takes the stored speed
+  // limit from now on.
+  void OptionsApplied();
 
   // Keeps the revision for the next pass, then stores it; raises when it
   // cannot be stored (the next pass still starts from it).
@@ -84,7 +92,8 @@ class LauncherSession {
   mutable std::mutex offerMutex_;
   std::vector<TChannel> offered_;
   bool passRunning_ = false;
-  std::atomic<bool> cancelPass_{false};
+  // The running pass's; a new one for every pass.
+  std::unique_ptr<TTransferSwitch> control_ = std::make_unique<TTransferSwitch>();
   std::string lastFailureTime_;  // when the running pass's last failure was logged
   // Written by the pass's thread before it hands PassEnded over.
   TPassOutcome outcome_;

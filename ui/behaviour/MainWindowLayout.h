@@ -36,8 +36,12 @@ inline constexpr TPictureButton kFullCheckButton{"ImgBtn2", "fullcheck", {575, 5
 inline constexpr TPictureButton kCancelButton{"ImgBtn3", "cancel", {575, 535, 101, 27}};
 inline constexpr TPictureButton kCloseButton{"ImgBtn4", "close", {768, 15, 20, 20}};
 inline constexpr TPictureButton kOptionsButton{"ImgBtn5", "options", {744, 15, 20, 20}};
-inline constexpr TPictureButton kButtons[] = {kStartButton, kFullCheckButton, kCancelButton, kCloseButton,
-                                              kOptionsButton};
+// While a pass runs: one button in one place, its pictures saying what a
+// press does, in the band's free corner below the gauges' captions.
+inline constexpr TPictureButton kPauseButton{"ImgBtn6", "pause", {26, 560, 92, 25}};
+inline constexpr TPictureButton kResumeButton{"ImgBtn7", "resume", kPauseButton.place};
+inline constexpr TPictureButton kButtons[] = {kStartButton,   kFullCheckButton, kCancelButton, kCloseButton,
+                                              kOptionsButton, kPauseButton,     kResumeButton};
 
 // The frame of the news area, shown once the news page has come or failed.
 inline constexpr TPictureStrip kNewsFrame[] = {

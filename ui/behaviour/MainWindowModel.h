@@ -9,12 +9,16 @@
 #include <string>
 
 #include "engine/PassFrontEnd.h"
+#include "i18n/Texts.h"
 #include "support/CallQueue.h"
 #include "support/TransferProgress.h"
 #include "ui/behaviour/LauncherSession.h"
 #include "ui/behaviour/MainWindowView.h"
 
 namespace orv {
+
+// The status line while a pass is paused.
+inline constexpr TText kPausedStatus{"Update paused"};
 
 class MainWindowModel : public PassFrontEnd {
  public:
@@ -30,6 +34,14 @@ class MainWindowModel : public PassFrontEnd {
   // window's loop serves its calls until it has ended.
   void Closing();
 
+  // The pause button: pauses the running pass, or lets it go on. While
+  // paused, the status line says so and the gauges and figures hold; the
+  // pass's own status shows again when it goes on.
+  void PauseClicked();
+  // The options dialog stored the player's choices: the running pass takes
+  // its speed limit from them.
+  void OptionsApplied() { session_.OptionsApplied(); }
+
   // From the window's event loop, on the view's requests.
   void RunPassCalls() { calls_.RunWaiting(); }
   // Runs the updater's new version when the pass installed one (and then
@@ -42,7 +54,7 @@ class MainWindowModel : public PassFrontEnd {
   // Status texts and gauges go without waiting: a verification of many
   // files would otherwise wait for a repaint per file.
   void Post(std::function<void()> call) override { calls_.Post(std::move(call)); }
-  void ShowStatus(const std::string& text) override { view_.SetStatusText(text); }
+  void ShowStatus(const std::string& text) override;
   void SetGaugeMax(TGauge gauge, std::int32_t maximum) override { view_.SetGaugeMax(gauge, maximum); }
   void SetFileProgress(std::int32_t position) override { view_.SetGaugeProgress(TGauge::File, position); }
   void SetTotalProgress(std::int32_t position) override { view_.SetGaugeProgress(TGauge::Total, position); }
@@ -50,7 +62,7 @@ class MainWindowModel : public PassFrontEnd {
   // cannot be stored (the next pass still starts from it).
   void StoreRevision(std::int32_t revision) override { session_.UpdateRevision(revision); }
   void StoreVerifiedRevision(std::int32_t revision) override { session_.UpdateVerifiedRevision(revision); }
-  void HideButtons() override { view_.ShowPassButtons(false); }
+  void HideButtons() override;
   void ShowButtons() override;
   // Logs the cause and offers it beside "Update Failed" once the pass has ended.
   void ReportFailure(const std::string& cause) override { session_.ReportFailure(cause); }
@@ -64,6 +76,8 @@ class MainWindowModel : public PassFrontEnd {
   LauncherSession session_;
   CallQueue calls_;
   TTransferProgress download_;
+  std::string status_;  // the pass's last status, shown again when a pause ends
+  bool paused_ = false;
 };
 
 }  // namespace orv

@@ -11,6 +11,9 @@
 
 namespace orv {
 
+// The pause button: hidden between passes, else offering to pause or to go on.
+enum class TPauseButton { Hidden, Pause, Resume };
+
 class MainWindowView {
  public:
   virtual ~MainWindowView() = default;
@@ -23,6 +26,7 @@ class MainWindowView {
   virtual void SetGaugeProgress(TGauge gauge, std::int32_t position) = 0;
   // START and Full Check.
   virtual void ShowPassButtons(bool shown) = 0;
+  virtual void ShowPauseButton(TPauseButton shown) = 0;
   // The "Details" link, just after the status text.
   virtual void ShowDetailsLink(bool shown) = 0;
   // While it runs, the model's DownloadTick() comes once a second.

@@ -204,6 +204,7 @@ void TForm1::SpeedButton1Click() {
   ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
   if (channelRowShown_)
     ApplyChannelChoice(offered_, ComboBox7->currentIndex(), productTitle_, std::filesystem::current_path());
+  if (OnApplied) OnApplied();
   hide();
 }
 

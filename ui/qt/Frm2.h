@@ -4,6 +4,7 @@
 // and the player's backup choice and download speed limit. While it is shown the main window takes no
 // input.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,8 @@ class TForm1 : public TSkinForm {
   // Apply: writes the boxes to the options file when there is one, keeps the
   // backup choice and speed limit, and hides; on an error the dialog stays shown.
   void SpeedButton1Click();
+  // Runs once SpeedButton1Click has stored the player's choices.
+  std::function<void()> OnApplied;
   // Cancel: hides, writing nothing; the boxes keep what the player chose.
   void SpeedButton2Click() { hide(); }
 

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   orv::TFMain FMain;
   orv::TForm1 Form1(FMain);
   FMain.AttachOptionsDialog(Form1);
+  Form1.OnApplied = [&FMain] { FMain.OptionsApplied(); };
   const int status = QApplication::exec();
   // Closing the window stops a running pass and waits for it; a pass can
   // still run here only when the loop ended without the window closing (the

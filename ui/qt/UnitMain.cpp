@@ -84,6 +84,12 @@ void TFMain::CreateControls() {
   Bind(*MakePictureButton(this, kCancelButton), &TFMain::ImgBtn3Click);
   Bind(*MakePictureButton(this, kCloseButton), &TFMain::ImgBtn4Click);
   Bind(*MakePictureButton(this, kOptionsButton), &TFMain::ImgBtn5Click);
+  ImgBtn6 = MakePictureButton(this, kPauseButton);
+  ImgBtn7 = MakePictureButton(this, kResumeButton);
+  for (TImgBtn* button : {ImgBtn6, ImgBtn7}) {
+    Bind(*button, &TFMain::ImgBtn6Click);
+    button->hide();
+  }
 }
 
 void TFMain::Bind(TImgBtn& button, void (TFMain::*handler)()) {
@@ -169,6 +175,11 @@ void TFMain::SetGaugeProgress(TGauge gauge, std::int32_t position) { Gauge(gauge
 void TFMain::ShowPassButtons(bool shown) {
   ImgBtn1->setVisible(shown);
   ImgBtn2->setVisible(shown);
+}
+
+void TFMain::ShowPauseButton(TPauseButton shown) {
+  ImgBtn6->setVisible(shown == TPauseButton::Pause);
+  ImgBtn7->setVisible(shown == TPauseButton::Resume);
 }
 
 void TFMain::ShowDetailsLink(bool shown) {

@@ -1,7 +1,7 @@
 #pragma once
 // The launcher's main window on Linux: draws what its model shows (the news
 // page, the status line, the gauges with a line of download figures below
-// them, START, Full Check, Cancel, the close cross and the options button)
+// them, START, Full Check, Cancel, Pause while a pass runs, the close cross and the options button)
 // and routes the player's input to it. One second after it is created it
 // loads the news page and runs the first update pass.
 #include <QtCore/QTimer>
@@ -36,6 +36,8 @@ class TFMain : public TSkinForm, private MainWindowView {
   void AttachOptionsDialog(TForm1& dialog) { optionsDialog_ = &dialog; }
   // Disables this window and shows the options dialog without waiting.
   void ImgBtn5Click();
+  // The options dialog stored the player's choices.
+  void OptionsApplied() { model_.OptionsApplied(); }
 
   bool PassRunning() const { return model_.PassRunning(); }
   // The front end of the window's passes.
@@ -53,6 +55,7 @@ class TFMain : public TSkinForm, private MainWindowView {
   void SetGaugeProgress(TGauge gauge, std::int32_t position) override;
   void ShowPassButtons(bool shown) override;
   void ShowDetailsLink(bool shown) override;
+  void ShowPauseButton(TPauseButton shown) override;
   void StartDownloadTicks() override { downloadTimer_.start(); }
   void StopDownloadTicks() override { downloadTimer_.stop(); }
   bool WakeForCalls() override;
@@ -70,6 +73,7 @@ class TFMain : public TSkinForm, private MainWindowView {
   void ImgBtn2Click() { model_.StartPass(true); }
   void ImgBtn3Click() { close(); }
   void ImgBtn4Click() { close(); }
+  void ImgBtn6Click() { model_.PauseClicked(); }
   void ShowNewsArea(NewsArea area);
   void ShowFailureDetails();
   void PassEnded();
@@ -85,6 +89,8 @@ class TFMain : public TSkinForm, private MainWindowView {
   TFailureDetailsBox* detailsBox_ = nullptr;
   TImgBtn* ImgBtn1 = nullptr;
   TImgBtn* ImgBtn2 = nullptr;
+  TImgBtn* ImgBtn6 = nullptr;  // pause
+  TImgBtn* ImgBtn7 = nullptr;  // resume, in the same place
   QWidget* newsFrame_[3] = {};
   QWidget* Panel1 = nullptr;
   QLabel* newsUnavailable_ = nullptr;  // the skin's notice in place of the news page

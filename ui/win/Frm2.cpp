@@ -137,6 +137,7 @@ void TForm1::SpeedButton1Click() {
   ApplyOptionsChoices(Choices(), productTitle_, buildBackupSwitch_);
   if (channelRowShown_)
     ApplyChannelChoice(offered_, Item(channelBox_), productTitle_, std::filesystem::current_path());
+  if (OnApplied) OnApplied();
   Hide();
 }
 

@@ -27,6 +27,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     orv::win::TFMain FMain;
     orv::win::TForm1 Form1(FMain.Handle());
     FMain.AttachOptionsDialog(Form1);
+    Form1.OnApplied = [&FMain] { FMain.OptionsApplied(); };
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) FMain.ProcessMessage(message);
     status = static_cast<int>(message.wParam);

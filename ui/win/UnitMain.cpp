@@ -50,6 +50,8 @@ TFMain::TFMain(TLauncherSettings settings, std::chrono::milliseconds newsTimeout
       ImgBtn3(Handle(), Skin(), kCancelButton, cancelPictures_),
       ImgBtn4(Handle(), Skin(), kCloseButton, closePictures_),
       ImgBtn5(Handle(), Skin(), kOptionsButton, optionsPictures_),
+      ImgBtn6(Handle(), Skin(), kPauseButton, pausePictures_),
+      ImgBtn7(Handle(), Skin(), kResumeButton, resumePictures_),
       Image2(Handle(), Rect(kNewsFrame[0].place), Skin(), newsLeft_),
       Image3(Handle(), Rect(kNewsFrame[1].place), Skin(), newsTop_),
       Image4(Handle(), Rect(kNewsFrame[2].place), Skin(), newsRight_),
@@ -62,12 +64,15 @@ TFMain::TFMain(TLauncherSettings settings, std::chrono::milliseconds newsTimeout
   Bind(ImgBtn3, &TFMain::ImgBtn3Click);
   Bind(ImgBtn4, &TFMain::ImgBtn4Click);
   Bind(ImgBtn5, &TFMain::ImgBtn5Click);
+  Bind(ImgBtn6, &TFMain::ImgBtn6Click);
+  Bind(ImgBtn7, &TFMain::ImgBtn6Click);
   // Sized to their text, as the fonts of another system may be wider.
   Label1.FitToText();
   Label2.FitToText();
   detailsLink_.FitToText();
   detailsLink_.OnClick = [this] { RunShowingErrors(Handle(), [this] { ShowFailureDetails(); }); };
-  for (TControl* hidden : std::initializer_list<TControl*>{&detailsLink_, &Image2, &Image3, &Image4, &newsUnavailable_})
+  for (TControl* hidden : std::initializer_list<TControl*>{&detailsLink_, &Image2, &Image3, &Image4, &newsUnavailable_,
+                                                                   &ImgBtn6, &ImgBtn7})
     hidden->SetVisible(false);
   WebBrowser1.OnNewsArea = [this](NewsArea area) { ShowNewsArea(area); };
   RunShowingErrors(Handle(), [this] { FormCreate(); });
@@ -84,7 +89,7 @@ void TFMain::Bind(TImgBtn& button, void (TFMain::*handler)()) {
 }
 
 TImgBtn& TFMain::Button(int number) {
-  TImgBtn* const buttons[] = {&ImgBtn1, &ImgBtn2, &ImgBtn3, &ImgBtn4, &ImgBtn5};
+  TImgBtn* const buttons[] = {&ImgBtn1, &ImgBtn2, &ImgBtn3, &ImgBtn4, &ImgBtn5, &ImgBtn6, &ImgBtn7};
   return *buttons[number - 1];
 }
 
@@ -157,6 +162,11 @@ void TFMain::ProcessMessage(MSG& message) {
   if (optionsDialog_ && optionsDialog_->PreTranslate(message)) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
+}
+
+void TFMain::ShowPauseButton(TPauseButton shown) {
+  ImgBtn6.SetVisible(shown == TPauseButton::Pause);
+  ImgBtn7.SetVisible(shown == TPauseButton::Resume);
 }
 
 void TFMain::ShowPassButtons(bool shown) {

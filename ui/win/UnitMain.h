@@ -1,7 +1,7 @@
 #pragma once
 // The launcher's main window on Windows: draws what its model shows (the
 // news page, the status line, the gauges with a line of download figures
-// below them, START, Full Check, Cancel, the close cross and the options
+// below them, START, Full Check, Cancel, Pause while a pass runs, the close cross and the options
 // button) and routes the player's input to it. One second after it is
 // created it loads the news page and runs the first update pass.
 #include <windows.h>
@@ -37,6 +37,8 @@ class TFMain : public TSkinWindow, private MainWindowView {
   // The options dialog, shown by ImgBtn5Click.
   void AttachOptionsDialog(TForm1& dialog) { optionsDialog_ = &dialog; }
   void ImgBtn5Click();
+  // The options dialog stored the player's choices.
+  void OptionsApplied() { model_.OptionsApplied(); }
 
   // Keeps the revision for the next pass, then stores it; raises when it
   // cannot be stored (the next pass still starts from it).
@@ -77,6 +79,7 @@ class TFMain : public TSkinWindow, private MainWindowView {
   void SetGaugeProgress(TGauge gauge, std::int32_t position) override { Gauge(gauge).SetProgress(position); }
   void ShowPassButtons(bool shown) override;
   void ShowDetailsLink(bool shown) override;
+  void ShowPauseButton(TPauseButton shown) override;
   void StartDownloadTicks() override { SetTimer(Handle(), kDownloadTimer, 1000, nullptr); }
   void StopDownloadTicks() override { KillTimer(Handle(), kDownloadTimer); }
   bool WakeForCalls() override { return PostMessageW(Handle(), kRunPassCalls, 0, 0) != FALSE; }
@@ -91,6 +94,7 @@ class TFMain : public TSkinWindow, private MainWindowView {
   void ImgBtn2Click() { model_.StartPass(true); }
   void ImgBtn3Click() { Close(); }
   void ImgBtn4Click() { Close(); }
+  void ImgBtn6Click() { model_.PauseClicked(); }
   void ShowNewsArea(NewsArea area);
   void ShowFailureDetails();
   void PassEnded();
@@ -103,6 +107,8 @@ class TFMain : public TSkinWindow, private MainWindowView {
   TButtonPictures cancelPictures_{mainlayout::kCancelButton};
   TButtonPictures closePictures_{mainlayout::kCloseButton};
   TButtonPictures optionsPictures_{mainlayout::kOptionsButton};
+  TButtonPictures pausePictures_{mainlayout::kPauseButton};
+  TButtonPictures resumePictures_{mainlayout::kResumeButton};
   TPicture newsLeft_;
   TPicture newsTop_;
   TPicture newsRight_;
@@ -119,6 +125,8 @@ class TFMain : public TSkinWindow, private MainWindowView {
   TImgBtn ImgBtn3;
   TImgBtn ImgBtn4;
   TImgBtn ImgBtn5;
+  TImgBtn ImgBtn6;  // pause
+  TImgBtn ImgBtn7;  // resume, in the same place
   TPictureBox Image2;
   TPictureBox Image3;
   TPictureBox Image4;

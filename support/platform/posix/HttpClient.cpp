@@ -11,6 +11,7 @@
 
 #include "support/RatePacer.h"
 #include "support/platform/HttpHeaders.h"
+#include "support/platform/posix/ConnectionCutter.h"
 
 namespace orv {
 
@@ -115,6 +116,8 @@ constexpr const char* kCancelled = "the transfer was cancelled";
 }  // namespace
 
 struct HttpClient::Handle {
+  // Gone after the handle, which closes its connection through it.
+  std::unique_ptr<platform::TConnectionCutter> cutter;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl{nullptr, curl_easy_cleanup};
   char errorBuffer[CURL_ERROR_SIZE] = {};
 };
@@ -142,6 +145,7 @@ HttpClient::HttpClient(Options options)
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CheckCancelled);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(options.maxBytesPerSecond));
+  handle_->cutter = std::make_unique<platform::TConnectionCutter>(curl);
 }
 
 HttpClient::~HttpClient() = default;
@@ -167,6 +171,7 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
   CURLcode code = CURLE_OK;
   {
     const TRequestHeaders headers(curl, request);
+    const platform::TConnectionCutter::TWatch watch(*handle_->cutter, cancelled_);
     code = curl_easy_perform(curl);
   }
   if (transfer.error) std::rethrow_exception(transfer.error);
@@ -176,7 +181,9 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
   if (status > 0) transfer.Open();  // an empty body still opened the URL
   if (code == CURLE_OK) return Outcome::Complete;
 
-  lastError_ = code == CURLE_ABORTED_BY_CALLBACK         ? kCancelled
+  // A cancel may also end the transfer by shutting its connection down.
+  const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK || (cancelled_ && *cancelled_);
+  lastError_ = cancelled                                  ? kCancelled
                : handle_->errorBuffer[0] ? std::string(handle_->errorBuffer)
                                          : std::string(curl_easy_strerror(code));
   if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) return Outcome::BadUrl;

@@ -41,6 +41,7 @@ class MessageView : public MainWindowView {
     if (gauge == TGauge::Total) totalPosition = position;
   }
   void ShowPassButtons(bool shown) override { buttonsShown = shown; }
+  void ShowPauseButton(TPauseButton) override {}
   void ShowDetailsLink(bool) override {}
   void StartDownloadTicks() override {}
   void StopDownloadTicks() override {}
