@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
 namespace {
@@ -20,7 +22,7 @@ void* BzAlloc(void* /*opaque*/, int items, int size) {
 
 void BzFree(void* /*opaque*/, void* block) { std::free(block); }
 
-std::string ErrorText(int code) { return "error " + std::to_string(code); }
+std::string ErrorText(int code) { return Tr("error {code}", {{"code", std::to_string(code)}}); }
 
 // BZ_OK (0) and BZ_STREAM_END (4) pass with every other non-negative code.
 void CheckDecompression(int code) {

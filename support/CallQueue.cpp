@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 
 namespace orv {
@@ -35,7 +36,7 @@ void CallQueue::Hand(Item item, std::unique_lock<std::mutex>& lock) {
   } else if (!loopWoken_ && !WakeLoop(lock)) {
     // Nothing will ever run it: the worker learns now rather than waiting.
     items_.pop_back();
-    throw Exception(kOwnerGone);
+    throw Exception(Tr("The window that shows this work has closed"));
   }
 }
 

@@ -21,7 +21,6 @@ namespace orv {
 class CallQueue {
  public:
   // Raised on the worker when the owner's event loop can no longer be woken.
-  static constexpr const char* kOwnerGone = "The window that shows this work has closed";
 
   // For an owner served by Serve().
   CallQueue() = default;
@@ -68,7 +67,7 @@ class CallQueue {
   // Wakes an owner's event loop once for the calls waiting; false when the
   // loop is gone.
   bool WakeLoop(std::unique_lock<std::mutex>& lock);
-  // Hands item over to the owner; raises kOwnerGone when it cannot be reached.
+  // Hands item over to the owner; raises an Exception when it cannot be reached.
   void Hand(Item item, std::unique_lock<std::mutex>& lock);
   void Gather(std::unique_lock<std::mutex>& lock);
   template <typename Predicate>

@@ -2,10 +2,14 @@
 
 #include <cstring>
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
-std::string DescribeSystemError(const std::string& what, const std::string& path, int errnum) {
-  return what + " \"" + path + "\": " + std::strerror(errnum);
+ECancelled::ECancelled() : Exception(Tr("Update cancelled")) {}
+
+std::string DescribeSystemError(const std::string& cause, const std::string& path, int errnum) {
+  return FillPlaceholders(cause, {{"file", path}, {"reason", std::strerror(errnum)}});
 }
 
 }  // namespace orv

@@ -20,10 +20,11 @@ class EInOutError : public Exception {
 // The player or the system asked the work to stop; not a failure.
 class ECancelled : public Exception {
  public:
-  ECancelled() : Exception("Update cancelled") {}
+  ECancelled();
 };
 
-// Builds "<what> "<path>": <strerror(errnum)>".
-std::string DescribeSystemError(const std::string& what, const std::string& path, int errnum);
+// Fills the placeholders {file} (path) and {reason} (strerror(errnum)) of
+// a cause already in the player's language.
+std::string DescribeSystemError(const std::string& cause, const std::string& path, int errnum);
 
 }  // namespace orv

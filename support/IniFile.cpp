@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/TextFile.h"
 #include "support/WholeNumber.h"
@@ -180,8 +181,8 @@ void TIniText::Set(std::string_view section, std::string_view key, std::string_v
   // A name or value that reads back differently would have changed or
   // hidden other lines.
   if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value) || changed.Find(section, key) != value) {
-    throw Exception("\"" + std::string(key) + "=" + std::string(value) +
-                    "\" cannot be written as one line of section [" + std::string(section) + "]");
+    throw Exception(Tr("\"{key}={value}\" cannot be written as one line of section [{section}]",
+                       {{"key", key}, {"value", value}, {"section", section}}));
   }
   bytes_ = std::move(changed.bytes_);
 }
@@ -202,7 +203,7 @@ bool IniTextToBool(std::string_view text) {
   if (const std::optional<double> number = ParseDecimal(text)) return *number != 0;
   if (SameAsciiName(text, "true")) return true;
   if (SameAsciiName(text, "false")) return false;
-  throw Exception("'" + std::string(text) + "' is not a valid boolean value");
+  throw Exception(Tr("'{text}' is not a valid boolean value", {{"text", text}}));
 }
 
 bool TIniFile::Exists() const {
@@ -268,6 +269,6 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
   WriteString(section, key, value ? "true" : "false");
 }
 
-void TIniFile::RaiseUnableToWrite() const { throw EInOutError("Unable to write to " + fileName_.string()); }
+void TIniFile::RaiseUnableToWrite() const { throw EInOutError(Tr("Unable to write to {file}", {{"file", fileName_.string()}})); }
 
 }  // namespace orv

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/Stream.h"
 
 namespace orv {
@@ -14,7 +15,7 @@ namespace {
 using Bytes = std::vector<unsigned char>;
 
 void StartSodium() {
-  if (sodium_init() < 0) throw EListSignatureError("The signature library cannot start (no source of randomness?)");
+  if (sodium_init() < 0) throw EListSignatureError(Tr("The signature library cannot start (no source of randomness?)"));
 }
 
 Bytes ReadWholeFile(const std::filesystem::path& path) {
@@ -117,7 +118,7 @@ void VerifyListBytes(std::string_view list, std::string_view signature, std::str
   StartSodium();
   const Bytes publicKey = DecodeKey(publicKeyHex, crypto_sign_PUBLICKEYBYTES, "The update list's public key");
   if (signature.size() != crypto_sign_BYTES)
-    throw EListSignatureError("it is not signed: its signature file is missing or holds no signature");
+    throw EListSignatureError(Tr("it is not signed: its signature file is missing or holds no signature"));
   if (Unlabelled(kind, channel)) {
     // A labelled message sent as a list of its own would otherwise pass.
     if (!list.starts_with(kLabelStart) && SignatureMatches(list, signature, publicKey)) return;
@@ -125,13 +126,16 @@ void VerifyListBytes(std::string_view list, std::string_view signature, std::str
     return;
   } else if (kind == TSignedKind::SideList && channel.empty() && SignatureMatches(list, signature, publicKey)) {
     // Signed before each kind had a label, it could stand in for an update list.
-    throw EListSignatureError("it is signed the way only update lists are signed now: build the tree again with "
-                              "this version of patch-tree to sign it anew");
+    throw EListSignatureError(Tr("it is signed the way only update lists are signed now: build the tree again with "
+                                 "this version of patch-tree to sign it anew"));
   }
-  const std::string channelText =
-      channel.empty() ? std::string("the root's") : "the release channel \"" + std::string(channel) + "\"'s";
-  throw EListSignatureError("its signature does not match: the list was changed on its way, not signed with this "
-                            "game's key, or signed for another release channel than " + channelText);
+  if (channel.empty())
+    throw EListSignatureError(Tr("its signature does not match: the list was changed on its way, not signed with "
+                                 "this game's key, or signed for another release channel than the root's"));
+  throw EListSignatureError(Tr("its signature does not match: the list was changed on its way, not signed with this "
+                               "game's key, or signed for another release channel than the release channel "
+                               "\"{channel}\"'s",
+                               {{"channel", channel}}));
 }
 
 }  // namespace orv

@@ -4,6 +4,7 @@
 #include <bit>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/BZip2.h"
 #include "support/ByteUnits.h"
 #include "support/platform/Processors.h"
@@ -33,7 +34,7 @@ constexpr std::size_t kPiecesPerWake = 4;
 constexpr std::size_t kSlotsPerWorker = 3;
 
 
-EBZCompressionError DecoderError(int code) { return EBZCompressionError("error " + std::to_string(code)); }
+EBZCompressionError DecoderError(int code) { return EBZCompressionError(Tr("error {code}", {{"code", std::to_string(code)}})); }
 
 // The 32-bit CRC stored from the given bit, high bit first.
 std::uint32_t StoredCrc(const TBZip2PackedInput& packed, std::uint64_t bit) {
@@ -45,11 +46,11 @@ std::uint32_t StoredCrc(const TBZip2PackedInput& packed, std::uint64_t bit) {
 }  // namespace
 
 EBZOutputLimit::EBZOutputLimit(std::int64_t maxOutput)
-    : Exception("The packed data unpacks to more than " + ByteCountText(maxOutput) +
-                ": it is not a file of this game") {}
+    : Exception(Tr("The packed data unpacks to more than {size}: it is not a file of this game",
+                   {{"size", ByteCountText(maxOutput)}})) {}
 
 EBZTruncated::EBZTruncated()
-    : Exception("The packed data ends early: the download was cut short or the file is damaged") {}
+    : Exception(Tr("The packed data ends early: the download was cut short or the file is damaged")) {}
 
 TParallelBZip2Decoder::TParallelBZip2Decoder(TStream& input, TStream& output, std::int64_t maxOutput,
                                              std::function<void()> onProgress)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/platform/FileDescriptor.h"
 
 namespace orv {
@@ -30,11 +31,11 @@ std::int64_t TStream::GetSize() {
 }
 
 void TStream::ReadBuffer(void* buffer, std::int32_t count) {
-  if (count != 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+  if (count != 0 && Read(buffer, count) != count) throw EReadError(Tr("Stream read error"));
 }
 
 void TStream::WriteBuffer(const void* buffer, std::int32_t count) {
-  if (count != 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError(Tr("Stream write error"));
 }
 
 // ---------------------------------------------------------- TMemoryStream
@@ -71,8 +72,9 @@ TFileStream::TFileStream(const std::filesystem::path& path, TFileMode mode) : pa
   fd_ = platform::OsOpen(path_, mode == TFileMode::fmCreate);
   if (fd_ < 0) {
     const int err = errno;
-    throw EInOutError(DescribeSystemError(
-        mode == TFileMode::fmCreate ? "Cannot create file" : "Cannot open file", path_.string(), err));
+    throw EInOutError(DescribeSystemError(mode == TFileMode::fmCreate ? Tr("Cannot create file \"{file}\": {reason}")
+                                                                      : Tr("Cannot open file \"{file}\": {reason}"),
+                                          path_.string(), err));
   }
 }
 
@@ -80,7 +82,7 @@ TFileStream::TFileStream(int descriptor, const std::filesystem::path& name, TFil
   fd_ = mode == TFileMode::fmOpenRead && descriptor >= 0 ? OsShareForReading(descriptor) : descriptor;
   if (fd_ < 0) {
     const int err = errno;
-    throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), err));
+    throw EInOutError(DescribeSystemError(Tr("Cannot open file \"{file}\": {reason}"), path_.string(), err));
   }
 }
 
@@ -100,7 +102,7 @@ std::int32_t TFileStream::Read(void* buffer, std::int32_t count) {
       break;  // end of file
     } else if (errno != EINTR) {
       const int err = errno;
-      throw EInOutError(DescribeSystemError("Cannot read file", path_.string(), err));
+      throw EInOutError(DescribeSystemError(Tr("Cannot read file \"{file}\": {reason}"), path_.string(), err));
     }
   }
   return done;
@@ -120,7 +122,7 @@ std::int32_t TFileStream::Write(const void* buffer, std::int32_t count) {
       // Disk full, file size limit, I/O error, or a descriptor not open for
       // writing: the player must learn which file and why.
       const int err = errno;
-      throw EWriteError(DescribeSystemError("Cannot write file", path_.string(), err));
+      throw EWriteError(DescribeSystemError(Tr("Cannot write file \"{file}\": {reason}"), path_.string(), err));
     } else {
       break;
     }
@@ -135,12 +137,12 @@ std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
     case TSeekOrigin::soCurrent: whence = SEEK_CUR; break;
     case TSeekOrigin::soEnd: whence = SEEK_END; break;
     default:
-      throw EInOutError(DescribeSystemError("Cannot seek in file", path_.string(), EINVAL));
+      throw EInOutError(DescribeSystemError(Tr("Cannot seek in file \"{file}\": {reason}"), path_.string(), EINVAL));
   }
   const std::int64_t result = OsSeek(fd_, offset, whence);
   if (result < 0) {
     const int err = errno;
-    throw EInOutError(DescribeSystemError("Cannot seek in file", path_.string(), err));
+    throw EInOutError(DescribeSystemError(Tr("Cannot seek in file \"{file}\": {reason}"), path_.string(), err));
   }
   return result;
 }
@@ -151,7 +153,7 @@ void TFileStream::SetSize(std::int64_t newSize) {
   const std::int64_t position = Seek(std::int64_t{0}, TSeekOrigin::soCurrent);
   if (OsTruncate(fd_, newSize) != 0) {
     const int err = errno;
-    throw EInOutError(DescribeSystemError("Cannot resize file", path_.string(), err));
+    throw EInOutError(DescribeSystemError(Tr("Cannot resize file \"{file}\": {reason}"), path_.string(), err));
   }
   if (position > newSize) Seek(newSize, TSeekOrigin::soBeginning);
 }
@@ -162,7 +164,7 @@ void TFileStream::Close() {
   fd_ = -1;  // released whatever close answers
   if (OsClose(fd) != 0) {
     const int err = errno;
-    throw EInOutError(DescribeSystemError("Cannot close file", path_.string(), err));
+    throw EInOutError(DescribeSystemError(Tr("Cannot close file \"{file}\": {reason}"), path_.string(), err));
   }
 }
 

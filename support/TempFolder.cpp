@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 
 namespace orv {
@@ -13,7 +14,7 @@ fs::path MakeTempFolder(std::string_view prefix) {
   static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::error_code error;
   const fs::path base = fs::temp_directory_path(error);
-  if (error) throw EInOutError("The system's temporary folder is unknown: " + error.message());
+  if (error) throw EInOutError(Tr("The system's temporary folder is unknown: {reason}", {{"reason", error.message()}}));
   std::random_device seed;
   std::mt19937_64 random(seed());
   std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
@@ -28,8 +29,10 @@ fs::path MakeTempFolder(std::string_view prefix) {
     }
     if (error) break;
   }
-  throw EInOutError("Cannot make a temporary folder in \"" + base.string() + "\"" +
-                    (error ? ": " + error.message() : std::string()));
+  if (error)
+    throw EInOutError(Tr("Cannot make a temporary folder in \"{folder}\": {reason}",
+                         {{"folder", base.string()}, {"reason", error.message()}}));
+  throw EInOutError(Tr("Cannot make a temporary folder in \"{folder}\"", {{"folder", base.string()}}));
 }
 
 }  // namespace orv

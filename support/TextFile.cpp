@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/platform/FileDescriptor.h"
 
@@ -27,7 +28,7 @@ std::string_view TrimLine(std::string_view line) {
 TTextFileReader::TTextFileReader(const std::filesystem::path& path)
     : path_(path), buffer_(kReadBufferSize) {
   file_ = platform::OpenForReading(path_);
-  if (!file_) throw EInOutError(DescribeSystemError("Cannot open file", path_.string(), errno));
+  if (!file_) throw EInOutError(DescribeSystemError(Tr("Cannot open file \"{file}\": {reason}"), path_.string(), errno));
 }
 
 TTextFileReader::TTextFileReader(std::string_view text, const std::filesystem::path& name)
@@ -49,7 +50,7 @@ bool TTextFileReader::Fill() {
   end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
   if (end_ == 0 && std::ferror(file_)) {
     const int errnum = errno;
-    throw EInOutError(DescribeSystemError("Cannot read file", path_.string(), errnum));
+    throw EInOutError(DescribeSystemError(Tr("Cannot read file \"{file}\": {reason}"), path_.string(), errnum));
   }
   return end_ != 0;
 }

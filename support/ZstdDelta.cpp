@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
 namespace {
@@ -23,8 +25,8 @@ struct TDecompressorRelease {
 };
 
 // Raises EDeltaError for a zstd result that is an error code.
-std::size_t Checked(std::size_t result, const char* what) {
-  if (ZSTD_isError(result)) throw EDeltaError(std::string(what) + ": " + ZSTD_getErrorName(result));
+std::size_t Checked(std::size_t result, const std::string& what) {
+  if (ZSTD_isError(result)) throw EDeltaError(what + ": " + ZSTD_getErrorName(result));
   return result;
 }
 
@@ -57,11 +59,11 @@ void Fill(TStream& input, std::vector<char>& buffer, std::size_t wanted) {
 // The new version's size from the frame header at the start of head.
 std::uint64_t ContentSize(const std::vector<char>& head, const TDeltaLimits& limits) {
   const unsigned long long size = ZSTD_getFrameContentSize(head.data(), head.size());
-  if (size == ZSTD_CONTENTSIZE_ERROR) throw EDeltaError("the delta does not begin with a zstd frame");
-  if (size == ZSTD_CONTENTSIZE_UNKNOWN) throw EDeltaError("the delta does not tell the size of the file it makes");
+  if (size == ZSTD_CONTENTSIZE_ERROR) throw EDeltaError(Tr("the delta does not begin with a zstd frame"));
+  if (size == ZSTD_CONTENTSIZE_UNKNOWN) throw EDeltaError(Tr("the delta does not tell the size of the file it makes"));
   if (size > static_cast<std::uint64_t>(std::max<std::int64_t>(limits.maxOutput, 0)))
-    throw EDeltaError("the delta makes a file of " + std::to_string(size) + " bytes, more than " +
-                      std::to_string(limits.maxOutput) + " allowed");
+    throw EDeltaError(Tr("the delta makes a file of {size} bytes, more than {limit} allowed",
+                         {{"size", std::to_string(size)}, {"limit", std::to_string(limits.maxOutput)}}));
   return size;
 }
 
@@ -89,33 +91,33 @@ void ApplyDelta(TStream& input, std::span<const std::uint8_t> oldVersion, TStrea
   Fill(input, buffer, kFrameHeaderMax);
   const std::uint64_t contentSize = ContentSize(buffer, limits);
   const std::unique_ptr<ZSTD_DCtx, TDecompressorRelease> context(ZSTD_createDCtx());
-  if (!context) throw EDeltaError("cannot start the zstd decompressor: out of memory");
+  if (!context) throw EDeltaError(Tr("cannot start the zstd decompressor: out of memory"));
   ZSTD_DCtx* const d = context.get();
   Checked(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, WindowLogWithin(limits.maxWindow)),
-          "zstd refused the window bound");
-  Checked(ZSTD_DCtx_refPrefix(d, oldVersion.data(), oldVersion.size()), "zstd refused the old version");
+          Tr("zstd refused the window bound"));
+  Checked(ZSTD_DCtx_refPrefix(d, oldVersion.data(), oldVersion.size()), Tr("zstd refused the old version"));
   std::vector<char> out(ZSTD_DStreamOutSize());
   std::uint64_t written = 0;
   for (bool frameEnded = false; !frameEnded;) {
     Fill(input, buffer, buffer.empty() ? kBlockSize : buffer.size());
-    if (buffer.empty()) throw EDeltaError("the delta ends early: the download was cut short or the file is damaged");
+    if (buffer.empty()) throw EDeltaError(Tr("the delta ends early: the download was cut short or the file is damaged"));
     ZSTD_inBuffer in{buffer.data(), buffer.size(), 0};
     bool outputFull = false;
     // A full output chunk may leave more output waiting in the decoder.
     do {
       ZSTD_outBuffer chunk{out.data(), out.size(), 0};
-      frameEnded = Checked(ZSTD_decompressStream(d, &chunk, &in), "the delta is damaged or not for this file") == 0;
+      frameEnded = Checked(ZSTD_decompressStream(d, &chunk, &in), Tr("the delta is damaged or not for this file")) == 0;
       written += chunk.pos;
-      if (written > contentSize) throw EDeltaError("the delta makes more than the size it announces");
+      if (written > contentSize) throw EDeltaError(Tr("the delta makes more than the size it announces"));
       output.WriteBuffer(out.data(), static_cast<std::int32_t>(chunk.pos));
       outputFull = chunk.pos == chunk.size;
     } while (!frameEnded && (in.pos < in.size || outputFull));
-    if (in.pos < in.size) throw EDeltaError("the delta holds more than one frame");
+    if (in.pos < in.size) throw EDeltaError(Tr("the delta holds more than one frame"));
     buffer.clear();
     if (onStep) onStep();
   }
   char more = 0;
-  if (input.Read(&more, 1) > 0) throw EDeltaError("the delta holds more than one frame");
+  if (input.Read(&more, 1) > 0) throw EDeltaError(Tr("the delta holds more than one frame"));
 }
 
 }  // namespace orv

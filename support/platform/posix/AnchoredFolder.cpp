@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/platform/RelativePath.h"
 
 namespace orv::platform {
@@ -102,16 +103,16 @@ struct TAnchoredFolder::TImpl {
     return relative.empty() ? path.string() : (path / relative).string();
   }
 
-  [[noreturn]] void Fail(const char* what, const std::string& relative, int error) const {
+  [[noreturn]] void Fail(const std::string& what, const std::string& relative, int error) const {
     if (error == ELOOP)
-      throw ELinkRefused("a link stands at " + Describe(relative) +
-                         " or on the way to it, and links are never followed");
+      throw ELinkRefused(Tr("a link stands at {file} or on the way to it, and links are never followed",
+                            {{"file", Describe(relative)}}));
     throw EInOutError(DescribeSystemError(what, Describe(relative), error));
   }
 
   void RequirePlain(const std::string& relative) const {
     for (const std::string& part : PathComponents(relative)) {
-      if (!IsPlainName(part)) Fail("Refused the path", relative, EINVAL);
+      if (!IsPlainName(part)) Fail(Tr("Refused the path \"{file}\": {reason}"), relative, EINVAL);
     }
   }
 
@@ -130,7 +131,7 @@ struct TAnchoredFolder::TImpl {
 
   TFd OpenFolder(const std::string& folder, const std::string& relative) const {
     TFd fd(TryOpenFolder(folder));
-    if (fd.get() < 0) Fail("Cannot open the folder of", relative, errno);
+    if (fd.get() < 0) Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, errno);
     return fd;
   }
 
@@ -143,9 +144,9 @@ struct TAnchoredFolder::TImpl {
 
   std::vector<std::string> List(int folder, const std::string& relative) const {
     TFd listing(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (listing.get() < 0) Fail("Cannot list", relative, errno);
+    if (listing.get() < 0) Fail(Tr("Cannot list \"{file}\": {reason}"), relative, errno);
     DIR* dir = ::fdopendir(listing.get());
-    if (!dir) Fail("Cannot list", relative, errno);
+    if (!dir) Fail(Tr("Cannot list \"{file}\": {reason}"), relative, errno);
     listing.release();
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
@@ -164,16 +165,16 @@ struct TAnchoredFolder::TImpl {
     struct stat st {};
     if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
       if (errno == ENOENT) return;
-      Fail("Cannot remove", relative, errno);
+      Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
     }
     if (S_ISDIR(st.st_mode)) {
       TFd sub(OpenSubfolder(parent, name));
-      if (sub.get() < 0) Fail("Cannot remove", relative, errno);
+      if (sub.get() < 0) Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
       RemoveContents(sub.get(), relative);
-      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) Fail("Cannot remove", relative, errno);
+      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
       return;
     }
-    if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT) Fail("Cannot remove", relative, errno);
+    if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT) Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
   }
 };
 
@@ -184,7 +185,7 @@ TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_uniqu
     impl_->path = impl_->path.parent_path();
   impl_->anchor = TFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (impl_->anchor.get() < 0)
-    throw EInOutError(DescribeSystemError("Cannot open the folder", folder.string(), errno));
+    throw EInOutError(DescribeSystemError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), errno));
 }
 
 TAnchoredFolder::~TAnchoredFolder() = default;
@@ -199,12 +200,12 @@ TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
   TFd parent(impl_->TryOpenFolder(split.folder));
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return TEntryKind::Missing;
-    impl_->Fail("Cannot open the folder of", relative, errno);
+    impl_->Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, errno);
   }
   struct stat st {};
   if (::fstatat(parent.get(), split.leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return TEntryKind::Missing;
-    impl_->Fail("Cannot inspect", relative, errno);
+    impl_->Fail(Tr("Cannot inspect \"{file}\": {reason}"), relative, errno);
   }
   if (S_ISLNK(st.st_mode)) return TEntryKind::Link;
   if (S_ISREG(st.st_mode)) return TEntryKind::File;
@@ -214,7 +215,7 @@ TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
 
 std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relative) const {
   std::unique_ptr<TFileStream> file = TryOpenRead(relative);
-  if (!file) impl_->Fail("Cannot open file", relative, errno);
+  if (!file) impl_->Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, errno);
   return file;
 }
 
@@ -224,21 +225,21 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& rel
   TFd parent(impl_->TryOpenFolder(split.folder));
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return nullptr;
-    impl_->Fail("Cannot open the folder of", relative, errno);
+    impl_->Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, errno);
   }
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   TFd fd(::openat(parent.get(), split.leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) {
     const int error = LinkAwareError(parent.get(), split.leaf.c_str(), errno);
-    if (error == ELOOP) impl_->Fail("Cannot open file", relative, error);
+    if (error == ELOOP) impl_->Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, error);
     if (error == ENOENT || error == ENOTDIR || error == EISDIR) {
       errno = error;
       return nullptr;
     }
-    impl_->Fail("Cannot open file", relative, error);
+    impl_->Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, error);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) impl_->Fail("Cannot open file", relative, errno);
+  if (::fstat(fd.get(), &st) != 0) impl_->Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, errno);
   if (!S_ISREG(st.st_mode)) {
     errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     return nullptr;
@@ -253,10 +254,10 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenOwnFile(const std::string& 
   if (fd.get() < 0) {
     const int error = LinkAwareError(parent.get(), leaf.c_str(), errno);
     if (error == ENOENT || error == EISDIR || error == ELOOP) return nullptr;
-    impl_->Fail("Cannot open file", relative, error);
+    impl_->Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, error);
   }
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) impl_->Fail("Cannot open file", relative, errno);
+  if (::fstat(fd.get(), &st) != 0) impl_->Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, errno);
   if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) return nullptr;
   ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmOpenRead);
@@ -267,7 +268,7 @@ std::vector<std::string> TAnchoredFolder::ListNames(const std::string& relative)
   TFd folder(impl_->TryOpenFolder(relative));
   if (folder.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
-    impl_->Fail("Cannot list", relative, errno);
+    impl_->Fail(Tr("Cannot list \"{file}\": {reason}"), relative, errno);
   }
   return impl_->List(folder.get(), relative);
 }
@@ -276,7 +277,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relat
   const auto [parent, leaf] = impl_->Parent(relative);
   TFd fd(::openat(parent.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   executable ? 0755 : 0644));
-  if (fd.get() < 0) impl_->Fail("Cannot create file", relative, LinkAwareError(parent.get(), leaf.c_str(), errno));
+  if (fd.get() < 0) impl_->Fail(Tr("Cannot create file \"{file}\": {reason}"), relative, LinkAwareError(parent.get(), leaf.c_str(), errno));
   return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmCreate);
 }
 
@@ -285,9 +286,9 @@ void TAnchoredFolder::MakeFolders(const std::string& relative) const {
   TFd current(::fcntl(impl_->anchor.get(), F_DUPFD_CLOEXEC, 0));
   for (const std::string& part : PathComponents(relative)) {
     if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
-      impl_->Fail("Cannot create the folder", relative, errno);
+      impl_->Fail(Tr("Cannot create the folder \"{file}\": {reason}"), relative, errno);
     TFd next(OpenSubfolder(current.get(), part));
-    if (next.get() < 0) impl_->Fail("Cannot create the folder", relative, errno);
+    if (next.get() < 0) impl_->Fail(Tr("Cannot create the folder \"{file}\": {reason}"), relative, errno);
     current = std::move(next);
   }
 }
@@ -299,14 +300,14 @@ void TAnchoredFolder::Rename(const std::string& from, const std::string& to) con
   // A rename would replace a link rather than write through it; it is still
   // refused, so that a planted link is reported, not silently healed.
   if (::fstatat(toParent.get(), toLeaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-    impl_->Fail("Cannot replace", to, ELOOP);
+    impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, ELOOP);
   if (::renameat(fromParent.get(), fromLeaf.c_str(), toParent.get(), toLeaf.c_str()) != 0)
-    impl_->Fail("Cannot replace", to, errno);
+    impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, errno);
 }
 
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
   const auto [parent, leaf] = impl_->Parent(relative);
-  if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0 && errno != ENOENT) impl_->Fail("Cannot remove", relative, errno);
+  if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0 && errno != ENOENT) impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
 }
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
@@ -315,7 +316,7 @@ void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   TFd parent(impl_->TryOpenFolder(split.folder));
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
-    impl_->Fail("Cannot remove", relative, errno);
+    impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
   }
   impl_->RemoveEntry(parent.get(), split.leaf, relative);
 }
@@ -324,7 +325,7 @@ bool TAnchoredFolder::IsWritable(const std::string& relative) const {
   const auto [parent, leaf] = impl_->Parent(relative);
   struct stat st {};
   if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-    impl_->Fail("Cannot change", relative, ELOOP);
+    impl_->Fail(Tr("Cannot change \"{file}\": {reason}"), relative, ELOOP);
   return ::faccessat(parent.get(), leaf.c_str(), W_OK, 0) == 0;
 }
 

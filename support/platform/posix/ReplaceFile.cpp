@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 
 namespace orv::platform {
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void Raise(const char* what, const fs::path& path, int error) {
+[[noreturn]] void Raise(const std::string& what, const fs::path& path, int error) {
   throw EInOutError(DescribeSystemError(what, path.string(), error));
 }
 
@@ -35,7 +37,7 @@ std::string FreshName(const fs::path& target) {
   for (std::size_t got = 0; got < sizeof random;) {
     const ssize_t n = getrandom(random + got, sizeof random - got, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) Raise("Cannot choose a temporary name beside", target, errno);
+    if (n < 0) Raise(Tr("Cannot choose a temporary name beside \"{file}\": {reason}"), target, errno);
     got += static_cast<std::size_t>(n);
   }
   static_assert(2 * sizeof random == kRandomDigits);
@@ -98,7 +100,7 @@ int CreateTemporary(const fs::path& target, mode_t mode, fs::path& name) {
     if (fd >= 0) close(fd);
     if (error != EEXIST || attempt == 99) {
       name.clear();
-      Raise("Cannot change", target, error);
+      Raise(Tr("Cannot change \"{file}\": {reason}"), target, error);
     }
   }
 }
@@ -124,7 +126,7 @@ int Overwrite(int fd, std::string_view text) {
 
 std::string ReadWhole(const fs::path& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) Raise("Cannot read", path, errno);
+  if (fd < 0) Raise(Tr("Cannot read \"{file}\": {reason}"), path, errno);
   std::string text;
   char buffer[65536];
   for (;;) {
@@ -133,7 +135,7 @@ std::string ReadWhole(const fs::path& path) {
     if (got < 0) {
       const int error = errno;
       close(fd);
-      Raise("Cannot read", path, error);
+      Raise(Tr("Cannot read \"{file}\": {reason}"), path, error);
     }
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
@@ -152,7 +154,7 @@ void WriteBeside(const fs::path& path, std::string_view text, mode_t mode) {
   if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) unlink(temporary.c_str());
   close(fd);  // only now: the lock keeps a sweep off the named temporary
-  if (error != 0) Raise("Cannot write", path, error);
+  if (error != 0) Raise(Tr("Cannot write \"{file}\": {reason}"), path, error);
 }
 
 }  // namespace
@@ -163,7 +165,7 @@ TFileReplacement::TFileReplacement(const fs::path& path, TWhenPinned whenPinned)
   struct stat old {};
   const bool existed = stat(target_.c_str(), &old) == 0;
   // A file its owner made read-only is not replaced behind their back.
-  if (existed && access(target_.c_str(), W_OK) != 0) Raise("Cannot change", target_, errno);
+  if (existed && access(target_.c_str(), W_OK) != 0) Raise(Tr("Cannot change \"{file}\": {reason}"), target_, errno);
   const mode_t mode = existed ? old.st_mode & 07777 : 0644;
   fd_ = CreateTemporary(target_, mode, temporary_);
   fchmod(fd_, mode);  // not narrowed by the umask
@@ -177,17 +179,17 @@ TFileReplacement::~TFileReplacement() {
 }
 
 void TFileReplacement::Write(std::string_view content) {
-  if (const int error = WriteAt(fd_, content, written_)) Raise("Cannot write", temporary_, error);
+  if (const int error = WriteAt(fd_, content, written_)) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, error);
   written_ += static_cast<long long>(content.size());
 }
 
 // The temporary stays open, and so locked, for as long as it has its name.
 void TFileReplacement::Commit() {
-  if (fsync(fd_) != 0) Raise("Cannot write", temporary_, errno);
+  if (fsync(fd_) != 0) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, errno);
   if (rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     const bool pinned = error == EBUSY || error == EXDEV;
-    if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace) Raise("Cannot replace", target_, error);
+    if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace) Raise(Tr("Cannot replace \"{file}\": {reason}"), target_, error);
     RewriteInPlace();
     return;  // the destructor removes the temporary
   }
@@ -205,14 +207,17 @@ void TFileReplacement::RewriteInPlace() {
   const fs::path backup = target_.string() + ".previous";
   WriteBeside(backup, oldText, stat(target_.c_str(), &old) == 0 ? old.st_mode & 07777 : 0600);
   const int fd = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) Raise("Cannot change", target_, errno);
+  if (fd < 0) Raise(Tr("Cannot change \"{file}\": {reason}"), target_, errno);
   const int error = Overwrite(fd, newText);
   const bool restored = error != 0 && Overwrite(fd, oldText) == 0;
   const int closeError = close(fd) != 0 ? errno : 0;
+  if (error != 0 && restored)
+    throw EInOutError(DescribeSystemError(Tr("Cannot rewrite \"{file}\": {reason}; it holds its old text again"),
+                                          target_.string(), error));
   if (error != 0)
-    throw EInOutError(DescribeSystemError("Cannot rewrite", target_.string(), error) +
-                      (restored ? "; it holds its old text again" : "; its old text is in " + backup.string()));
-  if (closeError != 0) Raise("Cannot write", target_, closeError);
+    throw EInOutError(Tr("Cannot rewrite \"{file}\": {reason}; its old text is in {backup}",
+                         {{"file", target_.string()}, {"reason", std::strerror(error)}, {"backup", backup.string()}}));
+  if (closeError != 0) Raise(Tr("Cannot write \"{file}\": {reason}"), target_, closeError);
 }
 
 }  // namespace orv::platform

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 
 namespace orv::platform {
@@ -37,7 +38,7 @@ void RestartInPlace(const fs::path& program, const std::vector<std::string>& arg
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
-  throw EInOutError(DescribeSystemError("Cannot start the updater's new version", program.string(), errno));
+  throw EInOutError(DescribeSystemError(Tr("Cannot start the updater's new version \"{file}\": {reason}"), program.string(), errno));
 }
 
 void RemoveSelfReplaceLeftovers(const TAnchoredFolder&, const std::string&) {}

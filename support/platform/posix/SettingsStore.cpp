@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/IniFile.h"
 #include "support/platform/ReplaceFile.h"
@@ -44,8 +45,9 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
   // values of its other types (byte arrays, lists...) after a single "@".
   if (value.starts_with("@@")) return value.substr(1);
   if (value.starts_with("@"))
-    throw EInOutError("The value \"" + key + "\" under \"" + group + "\" in " + path_.string() +
-                      " is neither text nor a number; delete it and the updater writes it anew");
+    throw EInOutError(Tr("The value \"{key}\" under \"{group}\" in {file} is neither text nor a number; delete it "
+                         "and the updater writes it anew",
+                         {{"key", key}, {"group", group}, {"file", path_.string()}}));
   return value;
 }
 

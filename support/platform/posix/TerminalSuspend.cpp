@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "i18n/Texts.h"
+
 namespace orv::platform {
 
 namespace {
@@ -45,7 +47,7 @@ void Catch(void (*handler)(int)) {
 TTerminalSuspend::TTerminalSuspend() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("Cannot catch Ctrl-Z: ") + std::strerror(errno));
+    throw std::runtime_error(Tr("Cannot catch Ctrl-Z: {reason}", {{"reason", std::strerror(errno)}}));
   readEnd_ = ends[0];
   writeEnd_ = ends[1];
   eventPipe = writeEnd_;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/WindowsNames.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
@@ -166,20 +167,21 @@ struct TAnchoredFolder::TImpl {
     return relative.empty() ? path.string() : (path / fs::path(Widen(relative)).make_preferred()).string();
   }
 
-  [[noreturn]] void Fail(const char* what, const std::string& relative, NTSTATUS status) const {
+  [[noreturn]] void Fail(const std::string& what, const std::string& relative, NTSTATUS status) const {
     throw EInOutError(DescribeWindowsError(what, Describe(relative), RtlNtStatusToDosError(status)));
   }
-  [[noreturn]] void FailWindows(const char* what, const std::string& relative, DWORD error) const {
+  [[noreturn]] void FailWindows(const std::string& what, const std::string& relative, DWORD error) const {
     throw EInOutError(DescribeWindowsError(what, Describe(relative), error));
   }
   [[noreturn]] void RefuseLink(const std::string& relative) const {
-    throw ELinkRefused("a link stands at " + Describe(relative) + " or on the way to it, and links are never followed");
+    throw ELinkRefused(Tr("a link stands at {file} or on the way to it, and links are never followed",
+                          {{"file", Describe(relative)}}));
   }
 
   void RequirePlain(const std::string& relative) const {
     for (const std::string& part : PathComponents(relative)) {
-      if (!WindowsNameFault(part).empty()) FailWindows("Refused the path", relative, ERROR_INVALID_NAME);
-      if (Widen(part).size() > kLongestName) FailWindows("Refused the path", relative, ERROR_FILENAME_EXCED_RANGE);
+      if (!WindowsNameFault(part).empty()) FailWindows(Tr("Refused the path \"{file}\": {reason}"), relative, ERROR_INVALID_NAME);
+      if (Widen(part).size() > kLongestName) FailWindows(Tr("Refused the path \"{file}\": {reason}"), relative, ERROR_FILENAME_EXCED_RANGE);
     }
   }
 
@@ -206,7 +208,7 @@ struct TAnchoredFolder::TImpl {
           missing = true;
           return THandle();
         }
-        FailWindows("Cannot create the folder", relative, ERROR_DIRECTORY);
+        FailWindows(Tr("Cannot create the folder \"{file}\": {reason}"), relative, ERROR_DIRECTORY);
       }
       current = std::move(next.handle);
     }
@@ -216,14 +218,14 @@ struct TAnchoredFolder::TImpl {
   THandle RequireFolder(const std::string& folder, const std::string& relative) const {
     bool missing = false;
     THandle handle = OpenFolder(folder, relative, false, missing);
-    if (missing) FailWindows("Cannot open the folder of", relative, ERROR_PATH_NOT_FOUND);
+    if (missing) FailWindows(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, ERROR_PATH_NOT_FOUND);
     return handle;
   }
 
   HANDLE Duplicate(HANDLE handle, const std::string& relative) const {
     HANDLE copy = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS))
-      FailWindows("Cannot open the folder of", relative, GetLastError());
+      FailWindows(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, GetLastError());
     return copy;
   }
 
@@ -236,7 +238,7 @@ struct TAnchoredFolder::TImpl {
   std::unique_ptr<TFileStream> Stream(THandle handle, const std::string& relative, TFileMode mode) const {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.get()),
                                    (mode == TFileMode::fmCreate ? _O_RDWR : _O_RDONLY) | _O_BINARY);
-    if (fd < 0) FailWindows("Cannot open file", relative, ERROR_TOO_MANY_OPEN_FILES);
+    if (fd < 0) FailWindows(Tr("Cannot open file \"{file}\": {reason}"), relative, ERROR_TOO_MANY_OPEN_FILES);
     handle.Release();
     return std::make_unique<TFileStream>(fd, Describe(relative), mode);
   }
@@ -254,7 +256,7 @@ struct TAnchoredFolder::TImpl {
                                 FILE_OPEN, FILE_NON_DIRECTORY_FILE | FILE_SEQUENTIAL_ONLY);
     if (!NT_SUCCESS(file.status)) {
       if (IsMissing(file.status) || file.status == kIsADirectory) return nullptr;
-      Fail("Cannot open file", relative, file.status);
+      Fail(Tr("Cannot open file \"{file}\": {reason}"), relative, file.status);
     }
     if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) RefuseLink(relative);
     if (GetFileType(file.handle.get()) != FILE_TYPE_DISK) return nullptr;
@@ -275,7 +277,7 @@ struct TAnchoredFolder::TImpl {
         return;
       error = GetLastError();
     }
-    FailWindows("Cannot remove", relative, error);
+    FailWindows(Tr("Cannot remove \"{file}\": {reason}"), relative, error);
   }
 
   // Removes what stands at name in parent; a folder with all it holds, a
@@ -286,7 +288,7 @@ struct TAnchoredFolder::TImpl {
                                        FILE_OPEN, 0);
     if (!NT_SUCCESS(entry.status)) {
       if (IsMissing(entry.status)) return;
-      Fail("Cannot remove", relative, entry.status);
+      Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, entry.status);
     }
     const bool link = (listed & FILE_ATTRIBUTE_REPARSE_POINT) || IsReparsePoint(entry.handle.get());
     if (!link && IsFolder(entry.handle.get())) {
@@ -307,10 +309,10 @@ TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_uniqu
                                                         SYNCHRONIZE,
                                     kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EInOutError(DescribeWindowsError("Cannot open the folder", folder.string(), GetLastError()));
+    throw EInOutError(DescribeWindowsError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), GetLastError()));
   impl_->anchor = THandle(handle);
   if (!IsFolder(handle))
-    throw EInOutError(DescribeWindowsError("Cannot open the folder", folder.string(), ERROR_DIRECTORY));
+    throw EInOutError(DescribeWindowsError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), ERROR_DIRECTORY));
 }
 
 TAnchoredFolder::~TAnchoredFolder() = default;
@@ -328,7 +330,7 @@ TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
   const TOpened leaf = impl_->OpenLeaf(parent.get(), split.leaf, 0);
   if (!NT_SUCCESS(leaf.status)) {
     if (IsMissing(leaf.status)) return TEntryKind::Missing;
-    impl_->Fail("Cannot inspect", relative, leaf.status);
+    impl_->Fail(Tr("Cannot inspect \"{file}\": {reason}"), relative, leaf.status);
   }
   if (IsLink(parent.get(), Widen(split.leaf), leaf.handle.get())) return TEntryKind::Link;
   if (IsFolder(leaf.handle.get())) return TEntryKind::Folder;
@@ -337,7 +339,7 @@ TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
 
 std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relative) const {
   std::unique_ptr<TFileStream> file = TryOpenRead(relative);
-  if (!file) impl_->FailWindows("Cannot open file", relative, ERROR_FILE_NOT_FOUND);
+  if (!file) impl_->FailWindows(Tr("Cannot open file \"{file}\": {reason}"), relative, ERROR_FILE_NOT_FOUND);
   return file;
 }
 
@@ -378,7 +380,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relat
   const THandle parent = impl_->RequireFolder(split.folder, relative);
   TOpened file = OpenRelative(parent.get(), Widen(split.leaf), GENERIC_READ | GENERIC_WRITE | DELETE,
                               FILE_SHARE_READ | FILE_SHARE_DELETE, FILE_CREATE, FILE_NON_DIRECTORY_FILE);
-  if (!NT_SUCCESS(file.status)) impl_->Fail("Cannot create file", relative, file.status);
+  if (!NT_SUCCESS(file.status)) impl_->Fail(Tr("Cannot create file \"{file}\": {reason}"), relative, file.status);
   return impl_->Stream(std::move(file.handle), relative, TFileMode::fmCreate);
 }
 
@@ -396,7 +398,7 @@ void TAnchoredFolder::Rename(const std::string& from, const std::string& to) con
   const THandle fromParent = impl_->RequireFolder(source.folder, from);
   const THandle toParent = impl_->RequireFolder(target.folder, to);
   TOpened file = impl_->OpenLeaf(fromParent.get(), source.leaf, DELETE);
-  if (!NT_SUCCESS(file.status)) impl_->Fail("Cannot replace", to, file.status);
+  if (!NT_SUCCESS(file.status)) impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, file.status);
   // A rename would replace a link rather than write through it; it is still
   // refused, so that a planted link is reported, not silently healed.
   {
@@ -417,7 +419,7 @@ void TAnchoredFolder::Rename(const std::string& from, const std::string& to) con
   IO_STATUS_BLOCK io{};
   const NTSTATUS status = NtSetInformationFile(file.handle.get(), &io, rename, static_cast<ULONG>(buffer.size()),
                                                kFileRenameInformation);
-  if (!NT_SUCCESS(status)) impl_->Fail("Cannot replace", to, status);
+  if (!NT_SUCCESS(status)) impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, status);
 }
 
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
@@ -428,10 +430,10 @@ void TAnchoredFolder::RemoveFile(const std::string& relative) const {
   const TOpened file = OpenRelative(parent.get(), name, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
   if (!NT_SUCCESS(file.status)) {
     if (IsMissing(file.status)) return;
-    impl_->Fail("Cannot remove", relative, file.status);
+    impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, file.status);
   }
   if (IsFolder(file.handle.get()) && !IsLink(parent.get(), name, file.handle.get()))
-    impl_->FailWindows("Cannot remove", relative, ERROR_ACCESS_DENIED);
+    impl_->FailWindows(Tr("Cannot remove \"{file}\": {reason}"), relative, ERROR_ACCESS_DENIED);
   impl_->Delete(file.handle.get(), relative);
 }
 

@@ -5,6 +5,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "i18n/Texts.h"
 #include "support/platform/win/CommandLine.h"
 #include "support/platform/win/RunningProgram.h"
 #include "support/platform/win/WindowsError.h"
@@ -44,15 +45,16 @@ int RunSelfElevated(const std::vector<std::string>& arguments) {
   const TComOnThisThread com;
   if (!ShellExecuteExW(&start)) {
     const DWORD error = GetLastError();
-    if (error == ERROR_CANCELLED) throw EElevationRefused("administrator rights were refused");
-    throw EInOutError("the step with administrator rights could not start: " + WindowsErrorText(error));
+    if (error == ERROR_CANCELLED) throw EElevationRefused(Tr("administrator rights were refused"));
+    throw EInOutError(Tr("the step with administrator rights could not start: {reason}",
+                          {{"reason", WindowsErrorText(error)}}));
   }
-  if (!start.hProcess) throw EInOutError("the step with administrator rights could not be followed");
+  if (!start.hProcess) throw EInOutError(Tr("the step with administrator rights could not be followed"));
   const DWORD waited = WaitForSingleObject(start.hProcess, kStepTimeoutMilliseconds);
   DWORD status = 1;
   const bool ended = waited == WAIT_OBJECT_0 && GetExitCodeProcess(start.hProcess, &status);
   CloseHandle(start.hProcess);
-  if (!ended) throw EInOutError("the step with administrator rights did not end in time");
+  if (!ended) throw EInOutError(Tr("the step with administrator rights did not end in time"));
   return static_cast<int>(status);
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -22,12 +23,12 @@ std::wstring MutexName(const std::filesystem::path& folder) {
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
     throw EInOutError(
-        platform::DescribeWindowsError("Cannot open the folder to lock it", folder.string(), GetLastError()));
+        platform::DescribeWindowsError(Tr("Cannot open the folder to lock it \"{file}\": {reason}"), folder.string(), GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(handle, &info);
   const DWORD error = GetLastError();
   CloseHandle(handle);
-  if (!known) throw EInOutError(platform::DescribeWindowsError("Cannot lock", folder.string(), error));
+  if (!known) throw EInOutError(platform::DescribeWindowsError(Tr("Cannot lock \"{file}\": {reason}"), folder.string(), error));
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof *name, L"Global\\OrvUpdater-folder-%08lx-%08lx%08lx",
                 info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
@@ -43,7 +44,7 @@ std::unique_ptr<FileLock> FileLock::TryAcquire(const std::filesystem::path& fold
   const DWORD error = GetLastError();
   // Access denied: another user holds it.
   if (!mutex && error == ERROR_ACCESS_DENIED) return nullptr;
-  if (!mutex) throw EInOutError(platform::DescribeWindowsError("Cannot lock", folder.string(), error));
+  if (!mutex) throw EInOutError(platform::DescribeWindowsError(Tr("Cannot lock \"{file}\": {reason}"), folder.string(), error));
   if (error == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return nullptr;

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -14,8 +15,8 @@ fs::path SystemHostsFile() {
   wchar_t folder[MAX_PATH + 1];
   const UINT length = GetWindowsDirectoryW(folder, MAX_PATH + 1);
   if (length == 0 || length > MAX_PATH)
-    throw EInOutError("The Windows folder is unknown, so the hosts file cannot be found: " +
-                      WindowsErrorText(GetLastError()));
+    throw EInOutError(Tr("The Windows folder is unknown, so the hosts file cannot be found: {reason}",
+                         {{"reason", WindowsErrorText(GetLastError())}}));
   const fs::path etc = fs::path(folder) / L"system32" / L"drivers" / L"etc";
   std::error_code ignored;
   if (fs::is_regular_file(etc / L"hosts.msn", ignored)) return etc / L"hosts.msn";

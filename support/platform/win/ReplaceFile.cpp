@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/platform/win/WindowsError.h"
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-[[noreturn]] void Raise(const char* what, const fs::path& path, DWORD error) {
+[[noreturn]] void Raise(const std::string& what, const fs::path& path, DWORD error) {
   throw EInOutError(DescribeWindowsError(what, path.string(), error));
 }
 
@@ -43,7 +44,7 @@ fs::path LinkTarget(const fs::path& path) {
 fs::path FreshName(const fs::path& target) {
   unsigned char random[8];
   if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
-    Raise("Cannot choose a temporary name beside", target, ERROR_GEN_FAILURE);
+    Raise(Tr("Cannot choose a temporary name beside \"{file}\": {reason}"), target, ERROR_GEN_FAILURE);
   char digits[2 * sizeof random + 1];
   for (std::size_t i = 0; i < sizeof random; ++i) std::snprintf(digits + 2 * i, 3, "%02x", random[i]);
   return fs::path(target).concat("." + std::string(digits) + ".new");
@@ -66,14 +67,14 @@ int CreateTemporary(const fs::path& target, fs::path& name) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS && attempt < 99) continue;
       name.clear();
-      Raise("Cannot change", target, error);
+      Raise(Tr("Cannot change \"{file}\": {reason}"), target, error);
     }
     MarkForDeletion(file, true);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
     if (fd < 0) {
       CloseHandle(file);
       name.clear();
-      Raise("Cannot change", target, ERROR_TOO_MANY_OPEN_FILES);
+      Raise(Tr("Cannot change \"{file}\": {reason}"), target, ERROR_TOO_MANY_OPEN_FILES);
     }
     return fd;
   }
@@ -106,7 +107,7 @@ std::string ReadWhole(HANDLE file, const fs::path& path) {
     if (!ReadFile(file, buffer, sizeof buffer, &got, &at)) {
       const DWORD error = GetLastError();
       if (error == ERROR_HANDLE_EOF) break;
-      Raise("Cannot read", path, error);
+      Raise(Tr("Cannot read \"{file}\": {reason}"), path, error);
     }
     if (got == 0) break;
     text.append(buffer, got);
@@ -140,7 +141,7 @@ TFileReplacement::TFileReplacement(const fs::path& path, TWhenPinned whenPinned)
   // A file its owner made read-only is not replaced behind their back, as
   // Windows itself refuses to replace it (Wine lets MoveFileExW do so).
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-    Raise("Cannot change", target_, ERROR_ACCESS_DENIED);
+    Raise(Tr("Cannot change \"{file}\": {reason}"), target_, ERROR_ACCESS_DENIED);
   fd_ = CreateTemporary(target_, temporary_);
 }
 
@@ -150,18 +151,18 @@ TFileReplacement::~TFileReplacement() {
 }
 
 void TFileReplacement::Write(std::string_view content) {
-  if (const DWORD error = WriteAt(Handle(fd_), content, written_)) Raise("Cannot write", temporary_, error);
+  if (const DWORD error = WriteAt(Handle(fd_), content, written_)) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, error);
   written_ += static_cast<long long>(content.size());
 }
 
 void TFileReplacement::Commit() {
   const HANDLE file = Handle(fd_);
-  if (!FlushFileBuffers(file)) Raise("Cannot write", temporary_, GetLastError());
-  if (!MarkForDeletion(file, false)) Raise("Cannot write", temporary_, GetLastError());
+  if (!FlushFileBuffers(file)) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, GetLastError());
+  if (!MarkForDeletion(file, false)) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, GetLastError());
   if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     MarkForDeletion(file, true);
-    if (!Pinned(error) || whenPinned_ != TWhenPinned::RewriteInPlace) Raise("Cannot replace", target_, error);
+    if (!Pinned(error) || whenPinned_ != TWhenPinned::RewriteInPlace) Raise(Tr("Cannot replace \"{file}\": {reason}"), target_, error);
     RewriteInPlace();
     return;  // the destructor removes the temporary
   }
@@ -177,7 +178,7 @@ void TFileReplacement::RewriteInPlace() {
   const HANDLE old = CreateFileW(target_.c_str(), GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (old == INVALID_HANDLE_VALUE) Raise("Cannot change", target_, GetLastError());
+  if (old == INVALID_HANDLE_VALUE) Raise(Tr("Cannot change \"{file}\": {reason}"), target_, GetLastError());
   try {
     const std::string oldText = ReadWhole(old, target_);
     const fs::path backup = fs::path(target_).concat(".previous");
@@ -188,9 +189,12 @@ void TFileReplacement::RewriteInPlace() {
     }
     const DWORD error = Overwrite(old, newText);
     const bool restored = error != ERROR_SUCCESS && Overwrite(old, oldText) == ERROR_SUCCESS;
+    if (error != ERROR_SUCCESS && restored)
+      throw EInOutError(DescribeWindowsError(Tr("Cannot rewrite \"{file}\": {reason}; it holds its old text again"),
+                                             target_.string(), error));
     if (error != ERROR_SUCCESS)
-      throw EInOutError(DescribeWindowsError("Cannot rewrite", target_.string(), error) +
-                        (restored ? "; it holds its old text again" : "; its old text is in " + backup.string()));
+      throw EInOutError(Tr("Cannot rewrite \"{file}\": {reason}; its old text is in {backup}",
+                           {{"file", target_.string()}, {"reason", WindowsErrorText(error)}, {"backup", backup.string()}}));
   } catch (...) {
     CloseHandle(old);
     throw;

@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/Misc.h"
 #include "support/platform/Process.h"
@@ -87,7 +88,7 @@ void RestartInPlace(const fs::path& program, const std::vector<std::string>& arg
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
-    throw EInOutError(DescribeWindowsError("Cannot start the updater's new version", program.string(), GetLastError()));
+    throw EInOutError(DescribeWindowsError(Tr("Cannot start the updater's new version \"{file}\": {reason}"), program.string(), GetLastError()));
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 1;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/WholeNumber.h"
 #include "support/platform/win/WideText.h"
@@ -29,7 +30,7 @@ std::string Describe(const std::wstring& key, const std::string& value) {
   return std::string("HKEY_CURRENT_USER\\") + platform::Narrow(key) + "\\" + value;
 }
 
-[[noreturn]] void Raise(const char* what, const std::wstring& key, const std::string& value, LSTATUS error) {
+[[noreturn]] void Raise(const std::string& what, const std::wstring& key, const std::string& value, LSTATUS error) {
   throw EInOutError(platform::DescribeWindowsError(what, Describe(key, value), static_cast<unsigned long>(error)));
 }
 
@@ -39,7 +40,7 @@ class TRegistryKey {
   explicit TRegistryKey(const std::wstring& name) {
     const LSTATUS status = RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                            KEY_ALL_ACCESS, nullptr, &key_, nullptr);
-    if (status != ERROR_SUCCESS) Raise("Cannot open the registry key", name, "", status);
+    if (status != ERROR_SUCCESS) Raise(Tr("Cannot open the registry key \"{file}\": {reason}"), name, "", status);
   }
   ~TRegistryKey() { RegCloseKey(key_); }
   TRegistryKey(const TRegistryKey&) = delete;
@@ -65,11 +66,11 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
   LSTATUS status = RegGetValueW(product.get(), subkey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
                                 nullptr, &size);
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return std::nullopt;
-  if (status != ERROR_SUCCESS) Raise("Cannot read the registry value", ProductKey(path_) + L"\\" + subkey, key, status);
+  if (status != ERROR_SUCCESS) Raise(Tr("Cannot read the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + subkey, key, status);
   std::vector<std::uint8_t> data(size + sizeof(wchar_t));
   status = RegGetValueW(product.get(), subkey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(),
                         &size);
-  if (status != ERROR_SUCCESS) Raise("Cannot read the registry value", ProductKey(path_) + L"\\" + subkey, key, status);
+  if (status != ERROR_SUCCESS) Raise(Tr("Cannot read the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + subkey, key, status);
   if (type == REG_DWORD && size == sizeof(DWORD)) {
     DWORD number = 0;
     std::memcpy(&number, data.data(), sizeof number);
@@ -80,8 +81,9 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
     while (!text.empty() && text.back() == L'\0') text.pop_back();
     return platform::Narrow(text);
   }
-  throw EInOutError("The registry value " + Describe(ProductKey(path_) + L"\\" + subkey, key) +
-                    " is neither text nor a 32-bit number; delete it and the updater writes it anew");
+  throw EInOutError(Tr("The registry value {value} is neither text nor a 32-bit number; delete it and the updater "
+                       "writes it anew",
+                       {{"value", Describe(ProductKey(path_) + L"\\" + subkey, key)}}));
 }
 
 void SettingsStore::Write(const std::string& group, const std::string& key, const std::string& value) {
@@ -102,7 +104,7 @@ void SettingsStore::Write(const std::string& group, const std::string& key, cons
     status = RegSetValueExW(settings.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   }
-  if (status != ERROR_SUCCESS) Raise("Cannot write the registry value", ProductKey(path_) + L"\\" + platform::Widen(group), key, status);
+  if (status != ERROR_SUCCESS) Raise(Tr("Cannot write the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + platform::Widen(group), key, status);
 }
 
 void SettingsStore::Remove(const std::string& group, const std::string& key) {
@@ -112,7 +114,7 @@ void SettingsStore::Remove(const std::string& group, const std::string& key) {
   const LSTATUS status = RegDeleteValueW(settings, platform::Widen(key).c_str());
   RegCloseKey(settings);
   if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
-    Raise("Cannot remove the registry value", subkey, key, status);
+    Raise(Tr("Cannot remove the registry value \"{file}\": {reason}"), subkey, key, status);
 }
 
 }  // namespace orv

@@ -1,5 +1,7 @@
 #include "support/platform/win/TransferDeadline.h"
 
+#include "i18n/Texts.h"
+
 namespace orv::platform {
 
 TTransferDeadline::TTransferDeadline(std::chrono::seconds connectTimeout, std::chrono::seconds stallTimeout)
@@ -35,9 +37,11 @@ TTransferDeadline::Clock::time_point TTransferDeadline::Deadline() const {
 }
 
 std::string TTransferDeadline::Reason() const {
-  if (connecting_) return "No connection to the server within " + std::to_string(connectTimeout_.count()) + " seconds";
-  return "The transfer stalled: less than one byte a second arrived for " + std::to_string(stallTimeout_.count()) +
-         " seconds";
+  if (connecting_)
+    return Tr("No connection to the server within {seconds} seconds",
+              {{"seconds", std::to_string(connectTimeout_.count())}});
+  return Tr("The transfer stalled: less than one byte a second arrived for {seconds} seconds",
+            {{"seconds", std::to_string(stallTimeout_.count())}});
 }
 
 }  // namespace orv::platform

@@ -5,13 +5,15 @@
 #include <limits>
 #include <stdexcept>
 
+#include "i18n/Texts.h"
+
 namespace orv::platform {
 
 namespace {
 
 int Length(std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw std::length_error("A text is too long for the system");
+    throw std::length_error(Tr("A text is too long for the system"));
   return static_cast<int>(size);
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "i18n/Texts.h"
 #include "support/platform/win/WideText.h"
 
 namespace orv::platform {
@@ -32,11 +33,11 @@ std::wstring MessageOf(unsigned long error) {
 
 std::string WindowsErrorText(unsigned long error) {
   const std::string text = Narrow(MessageOf(error));
-  return text.empty() ? "system error " + std::to_string(error) : text;
+  return text.empty() ? Tr("system error {code}", {{"code", std::to_string(error)}}) : text;
 }
 
-std::string DescribeWindowsError(const std::string& what, const std::string& path, unsigned long error) {
-  return what + " \"" + path + "\": " + WindowsErrorText(error);
+std::string DescribeWindowsError(const std::string& cause, const std::string& path, unsigned long error) {
+  return FillPlaceholders(cause, {{"file", path}, {"reason", WindowsErrorText(error)}});
 }
 
 }  // namespace orv::platform

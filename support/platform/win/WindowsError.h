@@ -8,8 +8,9 @@ namespace orv::platform {
 // Internet client's codes, from wininet.dll; without a trailing line break.
 std::string WindowsErrorText(unsigned long error);
 
-// Builds "<what> "<path>": <message>", as DescribeSystemError does for
+// Fills the placeholders {file} (path) and {reason} (the error's message) of
+// a cause already in the player's language, as DescribeSystemError does for
 // C library error numbers.
-std::string DescribeWindowsError(const std::string& what, const std::string& path, unsigned long error);
+std::string DescribeWindowsError(const std::string& cause, const std::string& path, unsigned long error);
 
 }  // namespace orv::platform
