@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "i18n/Texts.h"
 #include "support/ChannelName.h"
 #include "support/SafeText.h"
 
@@ -21,18 +22,18 @@ TChannel ParseLine(std::string_view line) {
   const std::size_t first = line.find('|');
   const std::size_t second = first == std::string_view::npos ? first : line.find('|', first + 1);
   if (second == std::string_view::npos || line.find('|', second + 1) != std::string_view::npos)
-    throw EChannelListError("it is not NAME|TITLE|FOLDER");
+    throw EChannelListError(Tr("it is not NAME|TITLE|FOLDER"));
   TChannel channel{std::string(line.substr(0, first)), std::string(line.substr(first + 1, second - first - 1)),
                    std::string(line.substr(second + 1))};
   if (!IsChannelName(channel.name))
-    throw EChannelListError("the name " + QuotedForMessage(channel.name) +
-                            " is not 1 to 32 lower-case letters, digits and \"-\"");
+    throw EChannelListError(Tr("the name {name} is not 1 to 32 lower-case letters, digits and \"-\"",
+                               {{"name", QuotedForMessage(channel.name)}}));
   if (!IsTitle(channel.title))
-    throw EChannelListError("the title " + QuotedForMessage(channel.title) +
-                            " is empty, longer than 64 bytes, or holds control characters or \"|\"");
+    throw EChannelListError(Tr("the title {title} is empty, longer than 64 bytes, or holds control characters or \"|\"",
+                               {{"title", QuotedForMessage(channel.title)}}));
   if (!channel.IsRoot() && channel.folder != ChannelFolder(channel.name))
-    throw EChannelListError("the folder " + QuotedForMessage(channel.folder) + " is not the channel's own, \"" +
-                            ChannelFolder(channel.name) + "\" in the tree (or empty for the root)");
+    throw EChannelListError(Tr("the folder {folder} is not the channel's own, \"{own}\" in the tree (or empty for the root)",
+                               {{"folder", QuotedForMessage(channel.folder)}, {"own", ChannelFolder(channel.name)}}));
   return channel;
 }
 
@@ -50,22 +51,25 @@ std::vector<TChannel> ParseChannelList(std::string_view text) {
     ++number;
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (line.empty()) continue;
-    const std::string where = "Refused the channel list: line " + std::to_string(number) + ": ";
+    const auto refused = [number](const std::string& cause) {
+      return EChannelListError(Tr("Refused the channel list: line {line}: {cause}",
+                                  {{"line", std::to_string(number)}, {"cause", cause}}));
+    };
     try {
       channels.push_back(ParseLine(line));
     } catch (const EChannelListError& error) {
-      throw EChannelListError(where + error.what());
+      throw refused(error.what());
     }
     if (channels.size() > kMaxChannels)
-      throw EChannelListError(where + "more than " + std::to_string(kMaxChannels) + " channels");
+      throw refused(Tr("more than {count} channels", {{"count", std::to_string(kMaxChannels)}}));
     const TChannel& added = channels.back();
     if (std::count_if(channels.begin(), channels.end(), [&](const TChannel& c) { return c.name == added.name; }) > 1)
-      throw EChannelListError(where + "the channel \"" + added.name + "\" is named twice");
+      throw refused(Tr("the channel \"{channel}\" is named twice", {{"channel", added.name}}));
     if (added.IsRoot() && std::count_if(channels.begin(), channels.end(), [](const TChannel& c) { return c.IsRoot(); }) > 1)
-      throw EChannelListError(where + "a second channel has the root as its folder");
+      throw refused(Tr("a second channel has the root as its folder"));
   }
   if (std::none_of(channels.begin(), channels.end(), [](const TChannel& c) { return c.IsRoot(); }))
-    throw EChannelListError("Refused the channel list: no channel has the root as its folder");
+    throw EChannelListError(Tr("Refused the channel list: no channel has the root as its folder"));
   return channels;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "engine/PatchServers.h"
+#include "i18n/Texts.h"
 #include "support/ListSignature.h"
 
 namespace orv {
@@ -20,12 +21,13 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
   request.url = url;
   request.fresh = true;  // a cache must not hand out an older release's list
   const HttpClient::Outcome outcome = http.Get(request, [] {}, [&](const char* data, std::size_t size) {
-    if (body.size() + size > limit) throw EChannelListError("Refused " + url + ": it is larger than " +
-                                                            std::to_string(limit) + " bytes");
+    if (body.size() + size > limit)
+      throw EChannelListError(Tr("Refused {url}: it is larger than {limit} bytes",
+                                 {{"url", url}, {"limit", std::to_string(limit)}}));
     body.append(data, size);
   });
   if (outcome != HttpClient::Outcome::Complete)
-    throw EChannelListError("Cannot download " + url + ": " + http.LastError());
+    throw EChannelListError(Tr("Cannot download {url}: {cause}", {{"url", url}, {"cause", http.LastError()}}));
   if (http.LastStatus() < 200 || http.LastStatus() >= 300) return std::nullopt;
   return body;
 }
@@ -39,13 +41,13 @@ std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUr
     try {
       VerifyListBytes(*text, signature.value_or(""), publicKeyHex, TSignedKind::ChannelList);
     } catch (const EListSignatureError& error) {
-      throw EChannelListError("Refused the channel list " + url + ": " + error.what());
+      throw EChannelListError(Tr("Refused the channel list {url}: {cause}", {{"url", url}, {"cause", error.what()}}));
     }
   }
   try {
     return ParseChannelList(*text);
   } catch (const EChannelListError& error) {
-    throw EChannelListError(std::string(error.what()) + " (" + url + ")");
+    throw EChannelListError(Tr("{cause} ({url})", {{"cause", error.what()}, {"url", url}}));
   }
 }
 
@@ -71,9 +73,13 @@ std::string ChannelToRun(const TChannelOffer& offer, const std::string& chosen) 
   if (chosen.empty()) return chosen;
   const TChannel* channel = FindChannel(offer.channels, chosen);
   if (!channel) {
-    std::string text = "The release channel \"" + chosen + "\" is not offered by the patch server";
-    if (!offer.causes.empty()) text += " (" + offer.causes.front() + ")";
-    throw EChannelListError(text + "; choose another release channel");
+    if (offer.causes.empty())
+      throw EChannelListError(Tr("The release channel \"{channel}\" is not offered by the patch server; choose "
+                                 "another release channel",
+                                 {{"channel", chosen}}));
+    throw EChannelListError(Tr("The release channel \"{channel}\" is not offered by the patch server ({cause}); "
+                               "choose another release channel",
+                               {{"channel", chosen}, {"cause", offer.causes.front()}}));
   }
   return channel->IsRoot() ? std::string() : channel->name;
 }

@@ -1,5 +1,6 @@
 #include "engine/DeltaPatcher.h"
 
+#include "i18n/Texts.h"
 #include "support/DigestingStream.h"
 #include "support/Misc.h"
 #include "support/ZstdDelta.h"
@@ -35,9 +36,9 @@ void TDeltaPatcher::Apply(const std::string& delta, const std::string& target, c
   const std::unique_ptr<TFileStream> local = folder_.OpenRead(target);
   // The size is judged again on the file as opened: it may have changed
   // since the offer.
-  if (local->Size() > maxMemory_) throw EDeltaError("the local file has grown beyond the delta's memory bound");
+  if (local->Size() > maxMemory_) throw EDeltaError(Tr("the local file has grown beyond the delta's memory bound"));
   const platform::TMappedFile old(local->Descriptor());
-  if (!old.IsMapped() && local->Size() > 0) throw EDeltaError("the local file cannot be read into memory");
+  if (!old.IsMapped() && local->Size() > 0) throw EDeltaError(Tr("the local file cannot be read into memory"));
   const std::unique_ptr<TFileStream> input = folder_.OpenRead(delta);
   const std::unique_ptr<TFileStream> output = folder_.CreateNew(part);
   TDigestingStream digesting(*output);
@@ -45,7 +46,7 @@ void TDeltaPatcher::Apply(const std::string& delta, const std::string& target, c
              {static_cast<std::uint64_t>(maxMemory_), std::min(maxOutput_, maxOutput)}, [&] { onStep(input->Position()); });
   const std::string sum = DigestToHex(digesting.Finish());
   if (!SameTextIgnoringCase(sum, listedSum))
-    throw EDeltaError("the file made from the delta has the sum " + sum + ", not the listed one");
+    throw EDeltaError(Tr("the file made from the delta has the sum {sum}, not the listed one", {{"sum", sum}}));
   output->Close();
 }
 

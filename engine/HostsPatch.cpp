@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/HostSyntax.h"
 #include "support/Misc.h"
@@ -48,13 +49,14 @@ bool IsMapped(const std::vector<std::string>& lines, const std::string& address,
 // before any is applied, so a bad list changes nothing.
 void RequireValidEntries(const std::vector<std::string>& entries) {
   if (entries.size() == 1 && entries.front() == "FAIL")
-    throw Exception("The update list asks for hosts entries (ModHosts is 1) but has no hosts section; "
-                    "the hosts file was left as it was");
+    throw Exception(Tr("The update list asks for hosts entries (ModHosts is 1) but has no hosts section; "
+                       "the hosts file was left as it was"));
   for (const std::string& entry : entries) {
     const std::string fault = HostsEntryFault(entry);
     if (!fault.empty())
-      throw Exception("Refused the update list's hosts section: the entry " + QuotedForMessage(entry) + " " +
-                      fault + "; the hosts file was left as it was");
+      throw Exception(Tr("Refused the update list's hosts section: the entry {entry} {fault}; the hosts file was "
+                         "left as it was",
+                         {{"entry", QuotedForMessage(entry)}, {"fault", fault}}));
   }
 }
 
@@ -63,11 +65,11 @@ void RequireValidEntries(const std::vector<std::string>& entries) {
 std::string HostsEntryFault(std::string_view entry) {
   const std::size_t bar = entry.find('|');
   if (bar == std::string_view::npos || entry.find('|', bar + 1) != std::string_view::npos)
-    return "is not an address and a host name separated by one \"|\"";
-  if (!IsIpAddressLiteral(entry.substr(0, bar))) return "has no IPv4 or IPv6 address before the \"|\"";
+    return Tr("is not an address and a host name separated by one \"|\"");
+  if (!IsIpAddressLiteral(entry.substr(0, bar))) return Tr("has no IPv4 or IPv6 address before the \"|\"");
   if (!IsHostName(entry.substr(bar + 1)))
-    return "has no valid host name after the \"|\" (letters, digits, hyphens and dots, at most 253 "
-           "characters)";
+    return Tr("has no valid host name after the \"|\" (letters, digits, hyphens and dots, at most 253 "
+              "characters)");
   return "";
 }
 

@@ -3,6 +3,7 @@
 #include "engine/HostsElevation.h"
 #include "engine/HostsPatch.h"
 #include "engine/PassContext.h"
+#include "i18n/Texts.h"
 #include "support/Misc.h"
 #include "support/TextFile.h"
 #include "support/Utf8Path.h"
@@ -47,9 +48,9 @@ void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries
       ApplyHostsWithRights(pass, entries);
       return;
     }
-    throw EInOutError(std::string(error.what()) +
-                      ". Changing the hosts file needs administrator rights: run the updater once as "
-                      "administrator, or make the file writable for your user");
+    throw EInOutError(Tr("{cause}. Changing the hosts file needs administrator rights: run the updater once as "
+                         "administrator, or make the file writable for your user",
+                         {{"cause", error.what()}}));
   }
   pass.ShowStatus(Tr("Applying changes to Hosts"));
   WriteHostsLines(*replacement, *patched);

@@ -4,6 +4,7 @@
 
 #include "engine/ListPath.h"
 #include "engine/WorkFolder.h"
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/SafeText.h"
 
@@ -50,8 +51,9 @@ const std::atomic<bool>* TPassContext::CancelFlag() const {
 std::string TPassContext::LocalPath(const std::string& listPath) const {
   const std::optional<std::string> relative = orv::GameFolderPath(listPath);
   if (!relative)
-    throw Exception("Refused the update list entry " + QuotedForMessage(listPath) +
-                    ": its path leads out of the game folder or into the updater's working folder");
+    throw Exception(Tr("Refused the update list entry {entry}: its path leads out of the game folder or into the "
+                       "updater's working folder",
+                       {{"entry", QuotedForMessage(listPath)}}));
   return *relative;
 }
 

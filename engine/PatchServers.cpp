@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/Misc.h"
 #include "support/UrlPath.h"
@@ -9,7 +10,7 @@
 namespace orv {
 
 TPatchServers::TPatchServers(std::vector<std::string> baseUrls) : urls_(std::move(baseUrls)) {
-  if (urls_.empty()) throw Exception("No patch URL is set: the updater needs at least one patch server");
+  if (urls_.empty()) throw Exception(Tr("No patch URL is set: the updater needs at least one patch server"));
   for (std::string& url : urls_) {
     if (url.empty() || url.back() != '/') url += '/';
   }

@@ -11,6 +11,7 @@
 #include "engine/PassContext.h"
 #include "engine/SpaceNeed.h"
 #include "engine/WorkFolder.h"
+#include "i18n/Texts.h"
 #include "support/ByteUnits.h"
 #include "support/WholeNumber.h"
 
@@ -65,9 +66,12 @@ void TQueuePlan::RequireFreeSpace(const std::vector<TQueuedFileSize>& sizes) {
     unpackSlack_ = available - needed;
     return;
   }
-  throw Exception("Not enough free space in the game folder " + pass_.GameFolder() + ": the update needs " +
-                  ByteCountText(needed - available) + " more (" + ByteCountText(needed) + " in all, " +
-                  ByteCountText(available) + " free). Free some space and try again");
+  throw Exception(Tr("Not enough free space in the game folder {folder}: the update needs {missing} more ({needed} in "
+                     "all, {free} free). Free some space and try again",
+                     {{"folder", pass_.GameFolder()},
+                      {"missing", ByteCountText(needed - available)},
+                      {"needed", ByteCountText(needed)},
+                      {"free", ByteCountText(available)}}));
 }
 
 std::int64_t TQueuePlan::UnpackBound(const TFieldList& fields) const {

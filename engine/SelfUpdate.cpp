@@ -8,6 +8,7 @@
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
 #include "engine/WorkFolder.h"
+#include "i18n/Texts.h"
 #include "support/SafeText.h"
 #include "support/UrlPath.h"
 #include "support/Utf8Path.h"
@@ -26,7 +27,9 @@ void RequireBareName(const std::string& name, const std::string& entry) {
                       return c <= ' ' || c == '/' || c == '\\' || c == ':' || c == '\'' || c == '"' || c == '&' ||
                              c == '^' || c == '|' || c == '<' || c == '>';
                     });
-  if (!bare) throw Exception("Refused the update list's self entry " + QuotedForMessage(entry) + ": its name must be a bare file name");
+  if (!bare)
+    throw Exception(Tr("Refused the update list's self entry {entry}: its name must be a bare file name",
+                       {{"entry", QuotedForMessage(entry)}}));
 }
 
 }  // namespace
@@ -55,12 +58,12 @@ void TSelfUpdate::CheckSelf(const std::string& entry) {
     throw;
   } catch (const std::exception& error) {
     pass_.ShowStatus(UpdateFailedText());
-    pass_.ReportFailure("The updater's new version cannot be installed: " + std::string(error.what()));
+    pass_.ReportFailure(Tr("The updater's new version cannot be installed: {cause}", {{"cause", error.what()}}));
   }
 }
 
 void TSelfUpdate::InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum) {
-  if (!downloads_.LastError().empty()) throw Exception("its download broke off: " + downloads_.LastError());
+  if (!downloads_.LastError().empty()) throw Exception(Tr("its download broke off: {cause}", {{"cause", downloads_.LastError()}}));
   const std::string fresh = pass_.Work().NewName(".new");
   ExtractFile(pass_, packed, fresh, listedSum, true);
   std::vector<std::string> arguments = pass_.Options().RestartArguments;
