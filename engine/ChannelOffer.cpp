@@ -47,7 +47,7 @@ std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUr
   try {
     return ParseChannelList(*text);
   } catch (const EChannelListError& error) {
-    throw EChannelListError(Tr("{cause} ({url})", {{"cause", error.what()}, {"url", url}}));
+    throw EChannelListError(std::string(error.what()) + " (" + url + ")");
   }
 }
 
