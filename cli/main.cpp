@@ -166,7 +166,9 @@ int main(int argc, char** argv) {
       ->capture_default_str()
       ->check([](const std::string& folder) {
         std::error_code ignored;
-        return std::filesystem::is_directory(orv::Utf8Path(folder), ignored) ? "" : "Directory does not exist: " + folder;
+        return std::filesystem::is_directory(orv::Utf8Path(folder), ignored)
+                   ? std::string()
+                   : orv::Tr("Directory does not exist: {folder}", {{"folder", folder}});
       });
   app.add_option("-u,--patch-url", options.patchUrls,
                  "Base URL of the patch server's tree; given more than once, the servers are tried in that order "
@@ -188,8 +190,9 @@ int main(int argc, char** argv) {
                  "megabytes (1024-based), e.g. 2M or 500K")
       ->check(CLI::Validator(
           [](const std::string& text) {
-            return orv::ParseByteRate(text) ? std::string()
-                                            : "a rate is a whole number above 0 with K or M or no suffix, not " + text;
+            return orv::ParseByteRate(text)
+                       ? std::string()
+                       : orv::Tr("a rate is a whole number above 0 with K or M or no suffix, not {text}", {{"text", text}});
           },
           "RATE"));
   app.add_flag("--no-deltas", options.noDeltas,
@@ -199,8 +202,9 @@ int main(int argc, char** argv) {
                  "passes; every listed file is checked against that channel's list)")
       ->check(CLI::Validator(
           [](const std::string& name) {
-            return orv::IsChannelName(name) ? std::string()
-                                            : "a channel name is 1 to 32 lower-case letters, digits and -, not " + name;
+            return orv::IsChannelName(name)
+                       ? std::string()
+                       : orv::Tr("a channel name is 1 to 32 lower-case letters, digits and -, not {name}", {{"name", name}});
           },
           "NAME"));
   app.footer("The last applied revision of each game folder is kept in " +

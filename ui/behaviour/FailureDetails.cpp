@@ -1,5 +1,7 @@
 #include "ui/behaviour/FailureDetails.h"
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
 void FailureDetails::PassStarted() {
@@ -18,7 +20,7 @@ std::string FailureDetails::Causes() const {
   std::string text;
   for (const std::string& cause : causes_) text += (text.empty() ? "" : "\n") + cause;
   if (causeCount_ > causes_.size())
-    text += "\n(and " + std::to_string(causeCount_ - causes_.size()) + " more, listed in the log)";
+    text += "\n" + Tr("(and {count} more, listed in the log)", {{"count", std::to_string(causeCount_ - causes_.size())}});
   return text;
 }
 

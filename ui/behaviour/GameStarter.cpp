@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/Misc.h"
 #include "support/Utf8Path.h"
@@ -31,15 +32,16 @@ void StartGame(const std::string& gameExecutable) {
   // Checked here because a program that cannot be started is not reported
   // later, and the launcher would close with nothing started.
   if (!fs::is_regular_file(file))
-    throw Exception("The game " + Text(file) + " is missing: press Full Check to restore the game files");
+    throw Exception(Tr("The game {file} is missing: press Full Check to restore the game files", {{"file", Text(file)}}));
   // The game runs in its own folder; the launcher stays in the game folder,
   // where its next pass works.
   const std::string folder = Text(file.parent_path());
   if (platform::NeedsWine(file)) {
     const std::string wine = platform::FindWine();
     if (wine.empty())
-      throw Exception("The game " + file.string() +
-                      " is a Windows program: install Wine (the package \"wine\") to start it from the launcher");
+      throw Exception(Tr("The game {file} is a Windows program: install Wine (the package \"wine\") to start it from "
+                         "the launcher",
+                         {{"file", file.string()}}));
     platform::SpawnDetached(wine, {"wine", file.string()}, folder);
     return;
   }

@@ -4,9 +4,11 @@
 // be had, never the web engine's error page.
 #include <chrono>
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
-inline constexpr const char* kNewsUnavailableText = "News are not available right now";
+inline constexpr TText kNewsUnavailableText{"News are not available right now"};
 // A news server that answers this slowly is taken as down.
 inline constexpr std::chrono::seconds kNewsPageTimeout{10};
 

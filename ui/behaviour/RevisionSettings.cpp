@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/RevisionStore.h"
 #include "support/WholeNumber.h"
@@ -24,15 +25,17 @@ std::int32_t RevisionOf(const std::optional<std::string>& stored) {
   return ParseWholeNumber(*stored).value_or(-1);
 }
 
-// what: the value's name as the player reads it in the error.
-void Store(const std::string& productTitle, const std::string& key, const std::string& value, const char* what) {
+// failure: the cause shown when the value cannot be stored, in the player's
+// language, its {place} and {cause} not yet filled in.
+void Store(const std::string& productTitle, const std::string& key, const std::string& value,
+           const std::string& failure) {
   SettingsStore store(productTitle);
   try {
     store.Write(kGroup, key, value);
   } catch (const EInOutError& error) {
     const std::u8string location = store.Location().u8string();
-    throw EInOutError(std::string("Cannot store the ") + what + " in " + std::string(location.begin(), location.end()) +
-                      ": " + error.what());
+    throw EInOutError(
+        FillPlaceholders(failure, {{"place", std::string(location.begin(), location.end())}, {"cause", error.what()}}));
   }
 }
 
@@ -59,7 +62,7 @@ std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem
 
 void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
                    std::int32_t revision, const std::string& channel) {
-  Store(productTitle, RevisionKey(gameFolder, channel), std::to_string(revision), "revision");
+  Store(productTitle, RevisionKey(gameFolder, channel), std::to_string(revision), Tr("Cannot store the revision in {place}: {cause}"));
 }
 
 std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
@@ -69,7 +72,8 @@ std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::fi
 
 void WriteVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
                            std::int32_t revision, const std::string& channel) {
-  Store(productTitle, VerifiedRevisionKey(gameFolder, channel), std::to_string(revision), "verified revision");
+  Store(productTitle, VerifiedRevisionKey(gameFolder, channel), std::to_string(revision),
+        Tr("Cannot store the verified revision in {place}: {cause}"));
 }
 
 std::string ReadChannel(const std::string& productTitle, const std::filesystem::path& gameFolder) {
@@ -83,8 +87,8 @@ void WriteChannel(const std::string& productTitle, const std::filesystem::path& 
     WriteChannelChoice(store, gameFolder, channel);
   } catch (const EInOutError& error) {
     const std::u8string location = store.Location().u8string();
-    throw EInOutError("Cannot store the release channel in " + std::string(location.begin(), location.end()) + ": " +
-                      error.what());
+    throw EInOutError(Tr("Cannot store the release channel in {place}: {cause}",
+                         {{"place", std::string(location.begin(), location.end())}, {"cause", error.what()}}));
   }
 }
 
@@ -96,7 +100,7 @@ std::int32_t ReadBackupSwitch(const std::string& productTitle, std::int32_t buil
 }
 
 void WriteBackupSwitch(const std::string& productTitle, std::int32_t backupSwitch) {
-  Store(productTitle, kBackup, std::to_string(backupSwitch), "backup choice");
+  Store(productTitle, kBackup, std::to_string(backupSwitch), Tr("Cannot store the backup choice in {place}: {cause}"));
 }
 
 std::int64_t ReadSpeedLimit(const std::string& productTitle) {
@@ -111,7 +115,8 @@ std::int64_t ReadSpeedLimit(const std::string& productTitle) {
 }
 
 void WriteSpeedLimit(const std::string& productTitle, std::int64_t bytesPerSecond) {
-  Store(productTitle, kSpeedLimit, std::to_string(bytesPerSecond), "download speed limit");
+  Store(productTitle, kSpeedLimit, std::to_string(bytesPerSecond),
+        Tr("Cannot store the download speed limit in {place}: {cause}"));
 }
 
 std::string ReadLanguage(const std::string& productTitle) {
@@ -119,7 +124,7 @@ std::string ReadLanguage(const std::string& productTitle) {
 }
 
 void WriteLanguage(const std::string& productTitle, const std::string& code) {
-  Store(productTitle, kLanguage, code, "language");
+  Store(productTitle, kLanguage, code, Tr("Cannot store the language in {place}: {cause}"));
 }
 
 }  // namespace orv

@@ -160,7 +160,7 @@ TEST_F(WinLauncherWindowTest, ADeadNewsServerShowsTheNotice) {
   Open("upd/patch/", std::chrono::milliseconds(3000));
   ASSERT_TRUE(Pump([this] { return window->NewsNotice().Visible(); }, 10000));
   EXPECT_FALSE(IsWindowVisible(window->NewsPanel()));
-  EXPECT_EQ(window->NewsNotice().Text(), kNewsUnavailableText);
+  EXPECT_EQ(window->NewsNotice().Text(), kNewsUnavailableText.Shown());
 }
 
 // The control's events as it sends them: the page's origin stays, another
