@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "ui/qt/LauncherResources.h"
 #include "ui/behaviour/SkinShape.h"
@@ -17,7 +18,7 @@ namespace {
 QImage LoadSkin(const QString& skinFile) {
   UseLauncherResources();
   QImage skin(skinFile);
-  if (skin.isNull()) throw Exception("The skin picture " + skinFile.toStdString() + " cannot be read");
+  if (skin.isNull()) throw Exception(Tr("The skin picture {file} cannot be read", {{"file", skinFile.toStdString()}}));
   return skin.convertToFormat(QImage::Format_RGB32);
 }
 

@@ -1,5 +1,6 @@
 #include "ui/win/Control.h"
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "ui/win/Picture.h"
 #include "ui/win/WindowOwner.h"
@@ -20,7 +21,7 @@ void RegisterClassOnce(WNDPROC procedure) {
     kind.lpszClassName = kClass;
     return RegisterClassW(&kind) != 0;
   }();
-  if (!registered) throw Exception("The launcher's controls cannot be registered with Windows");
+  if (!registered) throw Exception(Tr("The launcher's controls cannot be registered with Windows"));
 }
 
 }  // namespace
@@ -30,7 +31,7 @@ TControl::TControl(HWND parent, const RECT& place, const TPicture& skin) : skin_
   handle_ = CreateWindowExW(0, kClass, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, place.left, place.top,
                             place.right - place.left, place.bottom - place.top, parent, nullptr,
                             GetModuleHandleW(nullptr), this);
-  if (!handle_) throw Exception("A control of the launcher window cannot be created");
+  if (!handle_) throw Exception(Tr("A control of the launcher window cannot be created"));
   // Later controls lie above earlier ones, as the layouts are written.
   SetWindowPos(handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }

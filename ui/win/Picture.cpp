@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/platform/win/WideText.h"
 
@@ -25,13 +26,13 @@ class TComPtr {
   T* p = nullptr;
 };
 
-[[noreturn]] void Fail(const wchar_t* name, const char* what) {
-  throw Exception("The launcher's picture " + platform::Narrow(name) + " " + what +
-                  ": the program file is damaged, download the launcher again");
+// cause: in the player's language, its {picture} not yet filled in.
+[[noreturn]] void Fail(const wchar_t* name, const std::string& cause) {
+  throw Exception(FillPlaceholders(cause, {{"picture", platform::Narrow(name)}}));
 }
 
 void Check(HRESULT result, const wchar_t* name) {
-  if (FAILED(result)) Fail(name, "cannot be decoded");
+  if (FAILED(result)) Fail(name, Tr("The launcher's picture {picture} cannot be decoded: the program file is damaged, download the launcher again"));
 }
 
 std::span<const BYTE> ResourceBytes(const wchar_t* name) {
@@ -39,7 +40,7 @@ std::span<const BYTE> ResourceBytes(const wchar_t* name) {
   HRSRC found = FindResourceW(nullptr, resource.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes) Fail(name, "is missing");
+  if (!bytes) Fail(name, Tr("The launcher's picture {picture} is missing: the program file is damaged, download the launcher again"));
   return {static_cast<const BYTE*>(bytes), SizeofResource(nullptr, found)};
 }
 
@@ -73,7 +74,7 @@ TPicture::TPicture(const wchar_t* name) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap_) Fail(name, "does not fit in memory");
+  if (!bitmap_) Fail(name, Tr("The launcher's picture {picture} does not fit in memory: the program file is damaged, download the launcher again"));
   pixels_ = static_cast<std::uint32_t*>(bits);
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);

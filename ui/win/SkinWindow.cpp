@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "ui/behaviour/SkinShape.h"
 #include "ui/win/WindowOwner.h"
@@ -22,7 +23,7 @@ void RegisterClassOnce(WNDPROC procedure) {
     kind.lpszClassName = kClass;
     return RegisterClassW(&kind) != 0;
   }();
-  if (!registered) throw Exception("The launcher's windows cannot be registered with Windows");
+  if (!registered) throw Exception(Tr("The launcher's windows cannot be registered with Windows"));
 }
 
 int X(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
@@ -48,7 +49,7 @@ TSkinWindow::TSkinWindow(const wchar_t* skinName, HWND owner, const wchar_t* cap
   handle_ = CreateWindowExW(0, kClass, caption, WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_SYSMENU,
                             CW_USEDEFAULT, CW_USEDEFAULT, Image1.Width(), Image1.Height(), owner, nullptr,
                             GetModuleHandleW(nullptr), this);
-  if (!handle_) throw Exception("The launcher window cannot be created");
+  if (!handle_) throw Exception(Tr("The launcher window cannot be created"));
   // The system owns the region from here on.
   SetWindowRgn(handle_, SkinRegion(Image1), TRUE);
 }
