@@ -53,6 +53,61 @@ std::string Unescaped(const std::string& literal) {
   return value;
 }
 
+// One C string literal, quotes included.
+const std::string kLiteral = R"re("(?:[^"\\]|\\.)*")re";
+
+// The value of adjacent literals ("a" "b" reads "ab"), as the compiler joins them.
+std::string Joined(const std::string& literals) {
+  static const std::regex one(R"re("((?:[^"\\]|\\.)*)")re");
+  std::string value;
+  for (auto match = std::sregex_iterator(literals.begin(), literals.end(), one); match != std::sregex_iterator(); ++match)
+    value += Unescaped((*match)[1]);
+  return value;
+}
+
+// Each text the product names where no player sees it: file formats, signed
+// data, faults of the program itself and the hosts step's checks of the
+// input the launcher wrote for it (that step has no console; it answers with
+// its exit status only). A literal that may be shown belongs in the catalogue.
+const std::set<std::string> kNeverShown = {
+    "Mendwright hosts entries",
+    "#-------- Added by OrvUpdater --------",
+    "orv unpack cache 1",
+    "Mendwright signature of ",
+    "the input is no plain file",
+    "the input is larger than any list's entries",
+    "the input changed while it was read",
+    "the input does not end with a line break",
+    "the input is no list of hosts entries",
+    "the input holds more entries than any list",
+    "the input's count of entries does not match its entries",
+    "an entry of the input ",
+    "it takes exactly one input file",
+    "Cannot seek before the start of a memory stream",
+    "A digesting stream is written, never read",
+    "A digesting stream is written in order and cannot seek",
+    "Invalid stream operation",
+    "A progress gauge cannot have the negative maximum ",
+    // Only the operator's tool makes deltas.
+    "cannot start the zstd compressor: out of memory",
+};
+
+// Every line of the product's sources that matches pattern, its text (the
+// pattern's group 1) not in kNeverShown.
+std::vector<std::string> ShownLiterals(const std::regex& pattern) {
+  std::vector<std::string> found;
+  for (const fs::path& file : ProductSources()) {
+    std::istringstream lines(Read(file));
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+      std::smatch match;
+      if (std::regex_search(line, match, pattern) && !kNeverShown.contains(Unescaped(match[1])))
+        found.push_back(file.string() + ":" + std::to_string(number) + ": " + line);
+    }
+  }
+  return found;
+}
+
 std::set<std::string> Placeholders(const std::string& text) {
   std::set<std::string> names;
   static const std::regex placeholder(R"(\{[A-Za-z_]+\})");
@@ -65,14 +120,26 @@ std::string Shown(const std::string& key) { return key.substr(key.find('\4') + 1
 
 TEST(CatalogueCheckTest, EveryTextTheSourcesNameIsInTheCatalogue) {
   const std::set<std::string>& english = TCatalogue::Embedded().EnglishKeys();
-  // Tr("text"...) and TrIn("context", "text"...), a literal on the call's line.
-  static const std::regex call(R"re(\bTr\(\s*"((?:[^"\\]|\\.)*)"|\bTrIn\(\s*"((?:[^"\\]|\\.)*)",\s*"((?:[^"\\]|\\.)*)")re");
+  // Tr("text"...) and TrIn("context", "text"...), a text wrapped over
+  // adjacent literals read whole; TText{"text"}, TText name{"text"} and
+  // TText name[] = {"text", ...}, each element a text.
+  static const std::regex call("\\bTr\\(\\s*((?:" + kLiteral + "\\s*)+)|\\bTrIn\\(\\s*(" + kLiteral +
+                               ")\\s*,\\s*((?:" + kLiteral + "\\s*)+)");
+  static const std::regex table(R"re(\bTText\s*(?:\w+\s*)?(?:\[\s*\]\s*)?(?:=\s*)?\{([^{}]*)\})re");
+  static const std::regex element("((?:" + kLiteral + "\\s*)+)");
   std::size_t found = 0;
   for (const fs::path& file : ProductSources()) {
     const std::string text = Read(file);
-    for (auto match = std::sregex_iterator(text.begin(), text.end(), call); match != std::sregex_iterator(); ++match) {
-      const std::string key = (*match)[1].matched ? Unescaped((*match)[1])
-                                                   : i18n::EntryKey(Unescaped((*match)[2]), Unescaped((*match)[3]));
+    std::vector<std::string> keys;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), call); match != std::sregex_iterator(); ++match)
+      keys.push_back((*match)[1].matched ? Joined((*match)[1]) : i18n::EntryKey(Joined((*match)[2]), Joined((*match)[3])));
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), table); match != std::sregex_iterator(); ++match) {
+      const std::string elements = (*match)[1];
+      for (auto item = std::sregex_iterator(elements.begin(), elements.end(), element); item != std::sregex_iterator(); ++item)
+        keys.push_back(Joined((*item)[1]));
+    }
+    for (const std::string& key : keys) {
+      if (key.empty()) continue;  // a line that starts empty
       ++found;
       EXPECT_TRUE(english.contains(key)) << file.string() << " shows \"" << key
                                          << "\", which i18n/mendwright.pot and the language files lack";
@@ -80,6 +147,32 @@ TEST(CatalogueCheckTest, EveryTextTheSourcesNameIsInTheCatalogue) {
   }
   // The scan itself must see the engine's status texts.
   EXPECT_GT(found, 10u);
+}
+
+// A text reaches the catalogue check only where it stands as a literal: Tr
+// given a variable or a constant would show a text the scan never saw.
+TEST(CatalogueCheckTest, EveryTranslationIsAskedForWithItsLiteral) {
+  static const std::regex named("\\bTr\\(\\s*[^\"\\s]|\\bTrIn\\(\\s*(?:" + kLiteral + "\\s*,\\s*)?[^\"\\s]");
+  for (const fs::path& file : ProductSources()) {
+    const std::string text = Read(file);
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), named); match != std::sregex_iterator(); ++match)
+      ADD_FAILURE() << file.string() << " translates a text the catalogue check cannot read: " << match->str()
+                    << "; name it as a literal, or keep it in a TText";
+  }
+}
+
+// A named text constant, or a literal given to an exception or a failure
+// report, reaches a player around the catalogue: such texts are TText or
+// Tr("...") where they are made.
+TEST(CatalogueCheckTest, NoConstantOrCauseHoldsAnUntranslatedText) {
+  static const std::regex constant(
+      R"re((?:const char\s*\*|string_view|std::string|char)\s+k\w*(?:\[\])?\s*=\s*"((?:[^"\\]|\\.)*[A-Za-z]{2,} (?:[^"\\]|\\.)*)")re");
+  static const std::regex cause(
+      R"re((?:throw\s+[\w:]+\(|:\s*[\w:]*(?:Exception|Error)\(|ReportFailure\(|EndWithFailure\(|MarkFailed\([^;"]*,\s*|lastError_\s*=\s*|End\(Outcome::\w+,\s*)(?:std::string\()?"((?:[^"\\]|\\.)*[A-Za-z]{2,}(?:[^"\\]|\\.)*)")re");
+  for (const std::string& line : ShownLiterals(constant))
+    ADD_FAILURE() << line << "\n  names a text outside the catalogue: make it a TText, or list it as never shown";
+  for (const std::string& line : ShownLiterals(cause))
+    ADD_FAILURE() << line << "\n  gives a cause outside the catalogue: write it as Tr(\"...\")";
 }
 
 TEST(CatalogueCheckTest, EveryTextOfTheLayoutTablesIsInTheCatalogue) {

@@ -137,7 +137,7 @@ TEST(CallQueueTest, AnEventLoopThatIsGoneFailsTheCallInsteadOfLosingIt) {
       if (attempt == 0) queue.Post([] {}); else queue.Synchronize([] {});
       ADD_FAILURE() << "no error raised";
     } catch (const Exception& e) {
-      EXPECT_STREQ(e.what(), CallQueue::kOwnerGone);
+      EXPECT_STREQ(e.what(), "The window that shows this work has closed");
     }
   }
 }
