@@ -71,6 +71,7 @@ std::string Joined(const std::string& literals) {
 // its exit status only). A literal that may be shown belongs in the catalogue.
 const std::set<std::string> kNeverShown = {
     "Mendwright hosts entries",
+    "end ",
     "#-------- Added by OrvUpdater --------",
     "orv unpack cache 1",
     "Mendwright signature of ",
