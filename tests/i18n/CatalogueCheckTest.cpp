@@ -126,7 +126,7 @@ TEST(CatalogueCheckTest, EveryTextTheSourcesNameIsInTheCatalogue) {
   // TText name[] = {"text", ...}, each element a text.
   static const std::regex call("\\bTr\\(\\s*((?:" + kLiteral + "\\s*)+)|\\bTrIn\\(\\s*(" + kLiteral +
                                ")\\s*,\\s*((?:" + kLiteral + "\\s*)+)");
-  static const std::regex table(R"re(\bTText\s*(?:\w+\s*)?(?:\[\s*\]\s*)?(?:=\s*)?\{([^{}]*)\})re");
+  static const std::regex table(R"re(\bTText\b\s*(?:\w+\s*)?(?:\[\s*\]\s*)?(?:=\s*)?\{([^{}]*)\})re");
   static const std::regex element("((?:" + kLiteral + "\\s*)+)");
   std::size_t found = 0;
   for (const fs::path& file : ProductSources()) {
