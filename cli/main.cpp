@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
           [](const std::string& text) {
             return orv::ParseByteRate(text)
                        ? std::string()
-                       : orv::Tr("a rate is a whole number above 0 with K or M or no suffix, not {text}", {{"text", text}});
+                       : orv::Tr("a rate is a whole number above 0 with K or M or no suffix, not {text}",
+                                 {{"text", text}});
           },
           "RATE"));
   app.add_flag("--no-deltas", options.noDeltas,
@@ -204,7 +205,8 @@ int main(int argc, char** argv) {
           [](const std::string& name) {
             return orv::IsChannelName(name)
                        ? std::string()
-                       : orv::Tr("a channel name is 1 to 32 lower-case letters, digits and -, not {name}", {{"name", name}});
+                       : orv::Tr("a channel name is 1 to 32 lower-case letters, digits and -, not {name}",
+                                 {{"name", name}});
           },
           "NAME"));
   app.footer("The last applied revision of each game folder is kept in " +

@@ -32,8 +32,9 @@ TChannel ParseLine(std::string_view line) {
     throw EChannelListError(Tr("the title {title} is empty, longer than 64 bytes, or holds control characters or \"|\"",
                                {{"title", QuotedForMessage(channel.title)}}));
   if (!channel.IsRoot() && channel.folder != ChannelFolder(channel.name))
-    throw EChannelListError(Tr("the folder {folder} is not the channel's own, \"{own}\" in the tree (or empty for the root)",
-                               {{"folder", QuotedForMessage(channel.folder)}, {"own", ChannelFolder(channel.name)}}));
+    throw EChannelListError(
+        Tr("the folder {folder} is not the channel's own, \"{own}\" in the tree (or empty for the root)",
+           {{"folder", QuotedForMessage(channel.folder)}, {"own", ChannelFolder(channel.name)}}));
   return channel;
 }
 

@@ -63,7 +63,8 @@ void TSelfUpdate::CheckSelf(const std::string& entry) {
 }
 
 void TSelfUpdate::InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum) {
-  if (!downloads_.LastError().empty()) throw Exception(Tr("its download broke off: {cause}", {{"cause", downloads_.LastError()}}));
+  if (!downloads_.LastError().empty())
+    throw Exception(Tr("its download broke off: {cause}", {{"cause", downloads_.LastError()}}));
   const std::string fresh = pass_.Work().NewName(".new");
   ExtractFile(pass_, packed, fresh, listedSum, true);
   std::vector<std::string> arguments = pass_.Options().RestartArguments;

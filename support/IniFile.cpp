@@ -269,6 +269,8 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
   WriteString(section, key, value ? "true" : "false");
 }
 
-void TIniFile::RaiseUnableToWrite() const { throw EInOutError(Tr("Unable to write to {file}", {{"file", fileName_.string()}})); }
+void TIniFile::RaiseUnableToWrite() const {
+  throw EInOutError(Tr("Unable to write to {file}", {{"file", fileName_.string()}}));
+}
 
 }  // namespace orv

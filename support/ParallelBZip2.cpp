@@ -33,8 +33,9 @@ constexpr std::size_t kPiecesPerWake = 4;
 // wait too.
 constexpr std::size_t kSlotsPerWorker = 3;
 
-
-EBZCompressionError DecoderError(int code) { return EBZCompressionError(Tr("error {code}", {{"code", std::to_string(code)}})); }
+EBZCompressionError DecoderError(int code) {
+  return EBZCompressionError(Tr("error {code}", {{"code", std::to_string(code)}}));
+}
 
 // The 32-bit CRC stored from the given bit, high bit first.
 std::uint32_t StoredCrc(const TBZip2PackedInput& packed, std::uint64_t bit) {

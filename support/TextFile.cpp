@@ -28,7 +28,8 @@ std::string_view TrimLine(std::string_view line) {
 TTextFileReader::TTextFileReader(const std::filesystem::path& path)
     : path_(path), buffer_(kReadBufferSize) {
   file_ = platform::OpenForReading(path_);
-  if (!file_) throw EInOutError(DescribeSystemError(Tr("Cannot open file \"{file}\": {reason}"), path_.string(), errno));
+  if (!file_)
+    throw EInOutError(DescribeSystemError(Tr("Cannot open file \"{file}\": {reason}"), path_.string(), errno));
 }
 
 TTextFileReader::TTextFileReader(std::string_view text, const std::filesystem::path& name)

@@ -100,7 +100,8 @@ void ApplyDelta(TStream& input, std::span<const std::uint8_t> oldVersion, TStrea
   std::uint64_t written = 0;
   for (bool frameEnded = false; !frameEnded;) {
     Fill(input, buffer, buffer.empty() ? kBlockSize : buffer.size());
-    if (buffer.empty()) throw EDeltaError(Tr("the delta ends early: the download was cut short or the file is damaged"));
+    if (buffer.empty())
+      throw EDeltaError(Tr("the delta ends early: the download was cut short or the file is damaged"));
     ZSTD_inBuffer in{buffer.data(), buffer.size(), 0};
     bool outputFull = false;
     // A full output chunk may leave more output waiting in the decoder.

@@ -20,7 +20,8 @@ std::string FailureDetails::Causes() const {
   std::string text;
   for (const std::string& cause : causes_) text += (text.empty() ? "" : "\n") + cause;
   if (causeCount_ > causes_.size())
-    text += "\n" + Tr("(and {count} more, listed in the log)", {{"count", std::to_string(causeCount_ - causes_.size())}});
+    text +=
+        "\n" + Tr("(and {count} more, listed in the log)", {{"count", std::to_string(causeCount_ - causes_.size())}});
   return text;
 }
 

@@ -32,7 +32,8 @@ void StartGame(const std::string& gameExecutable) {
   // Checked here because a program that cannot be started is not reported
   // later, and the launcher would close with nothing started.
   if (!fs::is_regular_file(file))
-    throw Exception(Tr("The game {file} is missing: press Full Check to restore the game files", {{"file", Text(file)}}));
+    throw Exception(
+        Tr("The game {file} is missing: press Full Check to restore the game files", {{"file", Text(file)}}));
   // The game runs in its own folder; the launcher stays in the game folder,
   // where its next pass works.
   const std::string folder = Text(file.parent_path());

@@ -62,7 +62,8 @@ std::int32_t ReadRevision(const std::string& productTitle, const std::filesystem
 
 void WriteRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,
                    std::int32_t revision, const std::string& channel) {
-  Store(productTitle, RevisionKey(gameFolder, channel), std::to_string(revision), Tr("Cannot store the revision in {place}: {cause}"));
+  Store(productTitle, RevisionKey(gameFolder, channel), std::to_string(revision),
+        Tr("Cannot store the revision in {place}: {cause}"));
 }
 
 std::int32_t ReadVerifiedRevision(const std::string& productTitle, const std::filesystem::path& gameFolder,

@@ -32,7 +32,9 @@ class TComPtr {
 }
 
 void Check(HRESULT result, const wchar_t* name) {
-  if (FAILED(result)) Fail(name, Tr("The launcher's picture {picture} cannot be decoded: the program file is damaged, download the launcher again"));
+  if (FAILED(result))
+    Fail(name, Tr("The launcher's picture {picture} cannot be decoded: the program file is damaged, download the "
+                  "launcher again"));
 }
 
 std::span<const BYTE> ResourceBytes(const wchar_t* name) {
@@ -40,7 +42,9 @@ std::span<const BYTE> ResourceBytes(const wchar_t* name) {
   HRSRC found = FindResourceW(nullptr, resource.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
   const void* bytes = loaded ? LockResource(loaded) : nullptr;
-  if (!bytes) Fail(name, Tr("The launcher's picture {picture} is missing: the program file is damaged, download the launcher again"));
+  if (!bytes)
+    Fail(name,
+         Tr("The launcher's picture {picture} is missing: the program file is damaged, download the launcher again"));
   return {static_cast<const BYTE*>(bytes), SizeofResource(nullptr, found)};
 }
 
@@ -74,7 +78,9 @@ TPicture::TPicture(const wchar_t* name) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (!bitmap_) Fail(name, Tr("The launcher's picture {picture} does not fit in memory: the program file is damaged, download the launcher again"));
+  if (!bitmap_)
+    Fail(name, Tr("The launcher's picture {picture} does not fit in memory: the program file is damaged, download the "
+                  "launcher again"));
   pixels_ = static_cast<std::uint32_t*>(bits);
   width_ = static_cast<int>(width);
   height_ = static_cast<int>(height);

@@ -171,10 +171,12 @@ struct TAnchoredFolder::TImpl {
       TFd sub(OpenSubfolder(parent, name));
       if (sub.get() < 0) Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
       RemoveContents(sub.get(), relative);
-      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
+      if (::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
       return;
     }
-    if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT) Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
+    if (::unlinkat(parent, name.c_str(), 0) != 0 && errno != ENOENT)
+      Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
   }
 };
 
@@ -277,7 +279,9 @@ std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relat
   const auto [parent, leaf] = impl_->Parent(relative);
   TFd fd(::openat(parent.get(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   executable ? 0755 : 0644));
-  if (fd.get() < 0) impl_->Fail(Tr("Cannot create file \"{file}\": {reason}"), relative, LinkAwareError(parent.get(), leaf.c_str(), errno));
+  if (fd.get() < 0)
+    impl_->Fail(Tr("Cannot create file \"{file}\": {reason}"), relative,
+                LinkAwareError(parent.get(), leaf.c_str(), errno));
   return std::make_unique<TFileStream>(fd.release(), impl_->Describe(relative), TFileMode::fmCreate);
 }
 
@@ -307,7 +311,8 @@ void TAnchoredFolder::Rename(const std::string& from, const std::string& to) con
 
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
   const auto [parent, leaf] = impl_->Parent(relative);
-  if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0 && errno != ENOENT) impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
+  if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0 && errno != ENOENT)
+    impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
 }
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {

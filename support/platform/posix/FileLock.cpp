@@ -13,7 +13,9 @@ namespace orv {
 
 std::unique_ptr<FileLock> FileLock::TryAcquire(const std::filesystem::path& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) throw EInOutError(DescribeSystemError(Tr("Cannot open the folder to lock it \"{file}\": {reason}"), folder.string(), errno));
+  if (fd < 0)
+    throw EInOutError(
+        DescribeSystemError(Tr("Cannot open the folder to lock it \"{file}\": {reason}"), folder.string(), errno));
   // flock locks belong to the open file, so a second open in this same
   // process is refused as well as one in another process.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {

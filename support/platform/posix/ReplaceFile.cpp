@@ -179,7 +179,8 @@ TFileReplacement::~TFileReplacement() {
 }
 
 void TFileReplacement::Write(std::string_view content) {
-  if (const int error = WriteAt(fd_, content, written_)) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, error);
+  if (const int error = WriteAt(fd_, content, written_))
+    Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, error);
   written_ += static_cast<long long>(content.size());
 }
 
@@ -189,7 +190,8 @@ void TFileReplacement::Commit() {
   if (rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
     const bool pinned = error == EBUSY || error == EXDEV;
-    if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace) Raise(Tr("Cannot replace \"{file}\": {reason}"), target_, error);
+    if (!pinned || whenPinned_ != TWhenPinned::RewriteInPlace)
+      Raise(Tr("Cannot replace \"{file}\": {reason}"), target_, error);
     RewriteInPlace();
     return;  // the destructor removes the temporary
   }

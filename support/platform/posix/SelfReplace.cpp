@@ -38,7 +38,8 @@ void RestartInPlace(const fs::path& program, const std::vector<std::string>& arg
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   ::execv(program.c_str(), argv.data());
-  throw EInOutError(DescribeSystemError(Tr("Cannot start the updater's new version \"{file}\": {reason}"), program.string(), errno));
+  throw EInOutError(
+      DescribeSystemError(Tr("Cannot start the updater's new version \"{file}\": {reason}"), program.string(), errno));
 }
 
 void RemoveSelfReplaceLeftovers(const TAnchoredFolder&, const std::string&) {}

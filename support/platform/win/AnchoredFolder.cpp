@@ -180,8 +180,10 @@ struct TAnchoredFolder::TImpl {
 
   void RequirePlain(const std::string& relative) const {
     for (const std::string& part : PathComponents(relative)) {
-      if (!WindowsNameFault(part).empty()) FailWindows(Tr("Refused the path \"{file}\": {reason}"), relative, ERROR_INVALID_NAME);
-      if (Widen(part).size() > kLongestName) FailWindows(Tr("Refused the path \"{file}\": {reason}"), relative, ERROR_FILENAME_EXCED_RANGE);
+      if (!WindowsNameFault(part).empty())
+        FailWindows(Tr("Refused the path \"{file}\": {reason}"), relative, ERROR_INVALID_NAME);
+      if (Widen(part).size() > kLongestName)
+        FailWindows(Tr("Refused the path \"{file}\": {reason}"), relative, ERROR_FILENAME_EXCED_RANGE);
     }
   }
 
@@ -309,10 +311,12 @@ TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_uniqu
                                                         SYNCHRONIZE,
                                     kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EInOutError(DescribeWindowsError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), GetLastError()));
+    throw EInOutError(
+        DescribeWindowsError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), GetLastError()));
   impl_->anchor = THandle(handle);
   if (!IsFolder(handle))
-    throw EInOutError(DescribeWindowsError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), ERROR_DIRECTORY));
+    throw EInOutError(
+        DescribeWindowsError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), ERROR_DIRECTORY));
 }
 
 TAnchoredFolder::~TAnchoredFolder() = default;

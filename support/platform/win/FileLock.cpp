@@ -22,13 +22,14 @@ std::wstring MutexName(const std::filesystem::path& folder) {
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE)
-    throw EInOutError(
-        platform::DescribeWindowsError(Tr("Cannot open the folder to lock it \"{file}\": {reason}"), folder.string(), GetLastError()));
+    throw EInOutError(platform::DescribeWindowsError(Tr("Cannot open the folder to lock it \"{file}\": {reason}"),
+                                                     folder.string(), GetLastError()));
   BY_HANDLE_FILE_INFORMATION info{};
   const bool known = GetFileInformationByHandle(handle, &info);
   const DWORD error = GetLastError();
   CloseHandle(handle);
-  if (!known) throw EInOutError(platform::DescribeWindowsError(Tr("Cannot lock \"{file}\": {reason}"), folder.string(), error));
+  if (!known)
+    throw EInOutError(platform::DescribeWindowsError(Tr("Cannot lock \"{file}\": {reason}"), folder.string(), error));
   wchar_t name[96];
   std::swprintf(name, sizeof name / sizeof *name, L"Global\\OrvUpdater-folder-%08lx-%08lx%08lx",
                 info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow);
@@ -44,7 +45,8 @@ std::unique_ptr<FileLock> FileLock::TryAcquire(const std::filesystem::path& fold
   const DWORD error = GetLastError();
   // Access denied: another user holds it.
   if (!mutex && error == ERROR_ACCESS_DENIED) return nullptr;
-  if (!mutex) throw EInOutError(platform::DescribeWindowsError(Tr("Cannot lock \"{file}\": {reason}"), folder.string(), error));
+  if (!mutex)
+    throw EInOutError(platform::DescribeWindowsError(Tr("Cannot lock \"{file}\": {reason}"), folder.string(), error));
   if (error == ERROR_ALREADY_EXISTS) {
     CloseHandle(mutex);
     return nullptr;

@@ -151,7 +151,8 @@ TFileReplacement::~TFileReplacement() {
 }
 
 void TFileReplacement::Write(std::string_view content) {
-  if (const DWORD error = WriteAt(Handle(fd_), content, written_)) Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, error);
+  if (const DWORD error = WriteAt(Handle(fd_), content, written_))
+    Raise(Tr("Cannot write \"{file}\": {reason}"), temporary_, error);
   written_ += static_cast<long long>(content.size());
 }
 
@@ -162,7 +163,8 @@ void TFileReplacement::Commit() {
   if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     const DWORD error = GetLastError();
     MarkForDeletion(file, true);
-    if (!Pinned(error) || whenPinned_ != TWhenPinned::RewriteInPlace) Raise(Tr("Cannot replace \"{file}\": {reason}"), target_, error);
+    if (!Pinned(error) || whenPinned_ != TWhenPinned::RewriteInPlace)
+      Raise(Tr("Cannot replace \"{file}\": {reason}"), target_, error);
     RewriteInPlace();
     return;  // the destructor removes the temporary
   }
@@ -193,8 +195,9 @@ void TFileReplacement::RewriteInPlace() {
       throw EInOutError(DescribeWindowsError(Tr("Cannot rewrite \"{file}\": {reason}; it holds its old text again"),
                                              target_.string(), error));
     if (error != ERROR_SUCCESS)
-      throw EInOutError(Tr("Cannot rewrite \"{file}\": {reason}; its old text is in {backup}",
-                           {{"file", target_.string()}, {"reason", WindowsErrorText(error)}, {"backup", backup.string()}}));
+      throw EInOutError(
+          Tr("Cannot rewrite \"{file}\": {reason}; its old text is in {backup}",
+             {{"file", target_.string()}, {"reason", WindowsErrorText(error)}, {"backup", backup.string()}}));
   } catch (...) {
     CloseHandle(old);
     throw;

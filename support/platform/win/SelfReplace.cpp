@@ -88,7 +88,8 @@ void RestartInPlace(const fs::path& program, const std::vector<std::string>& arg
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                       &process))
-    throw EInOutError(DescribeWindowsError(Tr("Cannot start the updater's new version \"{file}\": {reason}"), program.string(), GetLastError()));
+    throw EInOutError(DescribeWindowsError(Tr("Cannot start the updater's new version \"{file}\": {reason}"),
+                                           program.string(), GetLastError()));
   CloseHandle(process.hThread);
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD code = 1;

@@ -66,11 +66,13 @@ std::optional<std::string> SettingsStore::Read(const std::string& group, const s
   LSTATUS status = RegGetValueW(product.get(), subkey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type,
                                 nullptr, &size);
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return std::nullopt;
-  if (status != ERROR_SUCCESS) Raise(Tr("Cannot read the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + subkey, key, status);
+  if (status != ERROR_SUCCESS)
+    Raise(Tr("Cannot read the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + subkey, key, status);
   std::vector<std::uint8_t> data(size + sizeof(wchar_t));
   status = RegGetValueW(product.get(), subkey.c_str(), name.c_str(), RRF_RT_ANY | RRF_NOEXPAND, &type, data.data(),
                         &size);
-  if (status != ERROR_SUCCESS) Raise(Tr("Cannot read the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + subkey, key, status);
+  if (status != ERROR_SUCCESS)
+    Raise(Tr("Cannot read the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + subkey, key, status);
   if (type == REG_DWORD && size == sizeof(DWORD)) {
     DWORD number = 0;
     std::memcpy(&number, data.data(), sizeof number);
@@ -104,7 +106,9 @@ void SettingsStore::Write(const std::string& group, const std::string& key, cons
     status = RegSetValueExW(settings.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
   }
-  if (status != ERROR_SUCCESS) Raise(Tr("Cannot write the registry value \"{file}\": {reason}"), ProductKey(path_) + L"\\" + platform::Widen(group), key, status);
+  if (status != ERROR_SUCCESS)
+    Raise(Tr("Cannot write the registry value \"{file}\": {reason}"),
+          ProductKey(path_) + L"\\" + platform::Widen(group), key, status);
 }
 
 void SettingsStore::Remove(const std::string& group, const std::string& key) {

@@ -28,8 +28,12 @@ fs::path KnownFolder(const KNOWNFOLDERID& id, const std::string& cause) {
 
 // Settings roam with the user's profile; what only saves work stays on this
 // machine.
-fs::path UserConfigFolder() { return KnownFolder(FOLDERID_RoamingAppData, Tr("The user's application data folder is unknown")); }
-fs::path UserCacheFolder() { return KnownFolder(FOLDERID_LocalAppData, Tr("The user's local application data folder is unknown")); }
+fs::path UserConfigFolder() {
+  return KnownFolder(FOLDERID_RoamingAppData, Tr("The user's application data folder is unknown"));
+}
+fs::path UserCacheFolder() {
+  return KnownFolder(FOLDERID_LocalAppData, Tr("The user's local application data folder is unknown"));
+}
 fs::path UserStateFolder() { return UserCacheFolder(); }
 
 }  // namespace orv::platform
