@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/PassContext.h"
+#include "i18n/Texts.h"
 #include "support/Misc.h"
 #include "support/RatePacer.h"
 
@@ -64,7 +65,8 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
     if (control && control->Halted()) throw ETransferHalted();
     lastDownloadSize_ += static_cast<std::int64_t>(size);
     if (lastDownloadSize_ > maxBytes)
-      throw EOverlongBody("The server sent more than " + std::to_string(maxBytes) + " bytes, more than the file can be");
+      throw EOverlongBody(Tr("The server sent more than {size} bytes, more than the file can be",
+                             {{"size", std::to_string(maxBytes)}}));
     if (queueReceived_) {
       *queueReceived_ += static_cast<std::int64_t>(size);
       pass_.Calls().SetDownloadedBytes(*queueReceived_);
@@ -103,7 +105,7 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
 
 std::string TDownloader::DownloadFailure() const {
   if (!lastDownloadError_.empty()) return lastDownloadError_;
-  return "the server answered with HTTP status " + std::to_string(http_.LastStatus());
+  return Tr("the server answered with HTTP status {status}", {{"status", std::to_string(http_.LastStatus())}});
 }
 
 bool TDownloader::DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,

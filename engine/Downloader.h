@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/platform/HttpClient.h"
 
@@ -17,7 +18,7 @@ class TPassContext;
 // A transfer halted by a pause or a cancel: no byte is taken after it.
 class ETransferHalted : public Exception {
  public:
-  ETransferHalted() : Exception("the transfer was halted") {}
+  ETransferHalted() : Exception(Tr("the transfer was halted")) {}
 };
 
 // A server that sends more than it should, perhaps without end.

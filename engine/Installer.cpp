@@ -14,6 +14,7 @@
 #include "engine/QueuePlan.h"
 #include "engine/SideList.h"
 #include "engine/WorkFolder.h"
+#include "i18n/Texts.h"
 #include "support/SafeText.h"
 
 namespace orv {
@@ -135,7 +136,7 @@ bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
   pass_.Calls().SetGaugeMax(TGauge::File, SizeField(fields, entry.Line));
   const TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
   if (fetched.file.empty()) {
-    cause += "; then cannot download " + fetched.cause;
+    cause += Tr("; then cannot download {cause}", {{"cause", fetched.cause}});
     return false;
   }
   StartUnpacking(entry, fetched);

@@ -13,6 +13,7 @@
 #include "engine/SideList.h"
 #include "engine/SpaceNeed.h"
 #include "engine/Unpacking.h"
+#include "i18n/Texts.h"
 #include "support/ListSignature.h"
 #include "support/SafeText.h"
 #include "support/UnpackCache.h"
@@ -77,13 +78,15 @@ TListSource::TServerList TListSource::ListFrom(std::size_t server) {
   std::string packed;
   if (!downloads_.DownloadToMemory(request, packed, true, pass_.Options().MaxListSize)) {
     if (downloads_.Http().LastStatus() == 0) servers_.MarkUnreachable(server);
-    throw EListUnusable("Cannot download the update list " + url + ": " + downloads_.DownloadFailure());
+    throw EListUnusable(
+        Tr("Cannot download the update list {url}: {cause}", {{"url", url}, {"cause", downloads_.DownloadFailure()}}));
   }
   if (!packed.starts_with("BZh")) {
     // A page of the server's own, most often: the patch URL is wrong.
-    throw EListUnusable("Cannot download the update list " + url + ": the server sent " + std::to_string(packed.size()) +
-                        " bytes that are not a packed update list (they begin " +
-                        QuotedForMessage(packed.substr(0, 16)) + "); check the patch URL");
+    throw EListUnusable(
+        Tr("Cannot download the update list {url}: the server sent {size} bytes that are not a packed "
+           "update list (they begin {start}); check the patch URL",
+           {{"url", url}, {"size", std::to_string(packed.size())}, {"start", QuotedForMessage(packed.substr(0, 16))}}));
   }
   pass_.ShowStatus("");
   if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList);
@@ -94,7 +97,8 @@ TListSource::TServerList TListSource::ListFrom(std::size_t server) {
     throw;
   } catch (const std::exception& error) {
     pass_.ShowStatus(UpdateFailedText());
-    throw EListUnusable("The update list " + url + " cannot be unpacked: " + error.what());
+    throw EListUnusable(
+        Tr("The update list {url} cannot be unpacked: {cause}", {{"url", url}, {"cause", error.what()}}));
   }
   // A signed list that cannot be applied (another kind of file signed with
   // the same key, say) is as unusable as a damaged one.
@@ -103,7 +107,8 @@ TListSource::TServerList TListSource::ListFrom(std::size_t server) {
     list.revision = SettingValue(reader, "Rev");
     SettingValue(reader, "ModHosts");
   } catch (const Exception& error) {
-    throw EListUnusable("The update list " + url + " cannot be applied: " + error.what());
+    throw EListUnusable(
+        Tr("The update list {url} cannot be applied: {cause}", {{"url", url}, {"cause", error.what()}}));
   }
   CheckListRevision(list.revision);
   return list;
@@ -113,13 +118,15 @@ void TListSource::CheckListRevision(std::int32_t revision) const {
   const TPassOptions& options = pass_.Options();
   if (options.ListPublicKey.empty()) return;
   if (revision < options.LastRevision)
-    throw EListSignatureError("Refused the update list: its revision " + std::to_string(revision) +
-                              " is older than the revision " + std::to_string(options.LastRevision) +
-                              " already applied, so it may be an old list sent again");
+    throw EListSignatureError(
+        Tr("Refused the update list: its revision {revision} is older than the revision {applied} "
+           "already applied, so it may be an old list sent again",
+           {{"revision", std::to_string(revision)}, {"applied", std::to_string(options.LastRevision)}}));
   if (revision < options.VerifiedRevision)
-    throw EListSignatureError("Refused the update list: its revision " + std::to_string(revision) +
-                              " is older than the signed revision " + std::to_string(options.VerifiedRevision) +
-                              " this folder has already received, so it may be an old list sent again");
+    throw EListSignatureError(
+        Tr("Refused the update list: its revision {revision} is older than the signed revision "
+           "{signed} this folder has already received, so it may be an old list sent again",
+           {{"revision", std::to_string(revision)}, {"signed", std::to_string(options.VerifiedRevision)}}));
 }
 
 // Judged only for a list that arrived, so a list that cannot be had is
@@ -132,13 +139,13 @@ void TListSource::CheckListSignature(const std::string& packedList, const std::s
   std::string signature;
   try {
     if (!downloads_.DownloadToMemory(request, signature, false, kMaxSignatureSize))
-      throw EListSignatureError("it is not signed: its signature " + signatureUrl +
-                                " cannot be downloaded: " + downloads_.DownloadFailure());
+      throw EListSignatureError(Tr("it is not signed: its signature {url} cannot be downloaded: {cause}",
+                                   {{"url", signatureUrl}, {"cause", downloads_.DownloadFailure()}}));
     VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind, pass_.Options().Channel);
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {
-    throw EListSignatureError("Refused the update list " + url + ": " + error.what());
+    throw EListSignatureError(Tr("Refused the update list {url}: {cause}", {{"url", url}, {"cause", error.what()}}));
   }
 }
 
@@ -177,7 +184,7 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     std::string packed;
     const auto receive = [&](const char* data, std::size_t size) {
       if (static_cast<std::int64_t>(packed.size() + size) > options.MaxListSize)
-        throw EOverlongBody("the side list is too large");
+        throw EOverlongBody(Tr("the side list is too large"));
       packed.append(data, size);
     };
     HttpClient& http = downloads_.Http();

@@ -11,6 +11,7 @@
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
 #include "engine/WorkFolder.h"
+#include "i18n/Texts.h"
 
 namespace orv {
 
@@ -64,7 +65,7 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
     if (outcome == TPartOutcome::Stalled) servers_.SetAside(server);
     causes.push_back(url + ": " + cause);
   }
-  fetched.cause = causes.empty() ? "none of the patch servers can be reached" : JoinText(causes, "; ");
+  fetched.cause = causes.empty() ? Tr("none of the patch servers can be reached") : JoinText(causes, "; ");
   return fetched;
 }
 
@@ -110,7 +111,8 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
     if (!misfit.empty() || status == 416) {
       // What is held does not go on into what the server has: from the start.
       part.Discard();
-      cause = misfit.empty() ? "the server refused to send the rest of the file from byte " + std::to_string(request.from)
+      cause = misfit.empty() ? Tr("the server refused to send the rest of the file from byte {byte}",
+                                  {{"byte", std::to_string(request.from)}})
                              : misfit;
     } else if (outcome == HttpClient::Outcome::NotOpened) {
       // Unreachable, or a body refused as too long, which is not kept.
@@ -118,7 +120,7 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
       cause = downloads_.LastError();
       return TPartOutcome::Unreachable;
     } else if (!usable) {
-      cause = "the server answered with HTTP status " + std::to_string(status);
+      cause = Tr("the server answered with HTTP status {status}", {{"status", std::to_string(status)}});
       return TPartOutcome::Failed;
     } else {
       cause = downloads_.LastError();  // cut off: the next try asks for the rest

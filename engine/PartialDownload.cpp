@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/Misc.h"
 
 namespace orv {
@@ -73,9 +74,11 @@ void TPartialDownload::Open(const HttpClient::Answer& answer, const std::string&
   const std::int64_t held = Held();
   if (answer.status == 206) {
     if (held == 0 || answer.rangeStart != held)
-      throw EAnswerDoesNotFit("the server sent the part from byte " + std::to_string(answer.rangeStart) +
-                              " on where " + (held == 0 ? "the whole file" : "the part from byte " + std::to_string(held)) +
-                              " was asked for");
+      throw EAnswerDoesNotFit(
+          held == 0 ? Tr("the server sent the part from byte {byte} on where the whole file was asked for",
+                         {{"byte", std::to_string(answer.rangeStart)}})
+                    : Tr("the server sent the part from byte {byte} on where the part from byte {held} was asked for",
+                         {{"byte", std::to_string(answer.rangeStart)}, {"held", std::to_string(held)}}));
     GoOnInNewFile(held);
     resumed_ = true;
     return;
@@ -118,7 +121,7 @@ void TPartialDownload::GoOnInNewFile(std::int64_t held) {
   {
     const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
     if (!data || data->Size() != held)
-      throw EAnswerDoesNotFit("the partial download " + folder_.Describe(data_) + " went away");
+      throw EAnswerDoesNotFit(Tr("the partial download {file} went away", {{"file", folder_.Describe(data_)}}));
     std::vector<char> buffer(1 << 16);
     for (std::int64_t left = held; left > 0;) {
       const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/BZip2.h"
 #include "support/Misc.h"
 #include "support/DigestingStream.h"
@@ -29,7 +30,7 @@ void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
     output.WriteBuffer(buffer.data(), count);
   }
   if (!unpacker.Finished())
-    throw Exception("The packed data ends early: the download was cut short or the file is damaged");
+    throw Exception(Tr("The packed data ends early: the download was cut short or the file is damaged"));
 }
 
 }  // namespace
@@ -43,8 +44,9 @@ void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
       TParallelBZip2Decoder(input, output, maxOutput, [&] { onStep(input); }).Run();
     }
   } catch (const EBZip2Error& error) {
-    throw Exception(std::string("The packed data is damaged or not bzip2 at all (") + error.what() +
-                    "); the server may have sent an error page in its place");
+    throw Exception(Tr(
+        "The packed data is damaged or not bzip2 at all ({cause}); the server may have sent an error page in its place",
+        {{"cause", error.what()}}));
   }
 }
 
@@ -55,17 +57,16 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
   const std::string sum = DigestToHex(digesting.Finish());
   // Letter case aside: an upper-case listed sum names the same bytes.
   if (!listedSum.empty() && !SameTextIgnoringCase(sum, listedSum))
-    throw EWrongSum("the unpacked file's MD5 sum is " + sum + " where the update list gives " +
-                    QuotedForMessage(listedSum, 64) +
-                    ": the packed file on the server is damaged or not the one the list names, so it was not "
-                    "installed");
+    throw EWrongSum(Tr("the unpacked file's MD5 sum is {sum} where the update list gives {listed}: the packed file on "
+                       "the server is damaged or not the one the list names, so it was not installed",
+                       {{"sum", sum}, {"listed", QuotedForMessage(listedSum, 64)}}));
 }
 
 void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& part, const std::string& target) {
   const std::size_t slash = target.rfind('/');
   if (slash != std::string::npos) folder.MakeFolders(target.substr(0, slash));
   if (folder.KindOf(target) == platform::TEntryKind::File && !folder.IsWritable(target))
-    throw EInOutError(DescribeSystemError("Cannot replace", folder.Describe(target), EACCES));
+    throw EInOutError(DescribeSystemError(Tr("Cannot replace \"{file}\": {reason}"), folder.Describe(target), EACCES));
   folder.Rename(part, target);
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "i18n/Texts.h"
 #include "support/RatePacer.h"
 #include "support/platform/HttpHeaders.h"
 #include "support/platform/posix/ConnectionCutter.h"
@@ -21,7 +22,7 @@ void InitialiseCurlOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-      throw std::runtime_error("The HTTP library could not be initialised");
+      throw std::runtime_error(Tr("The HTTP library could not be initialised"));
   });
 }
 
@@ -88,7 +89,7 @@ class TRequestHeaders {
   TRequestHeaders(CURL* curl, const HttpClient::Request& request) : curl_(curl) {
     for (const std::string& line : platform::RequestHeaderLines(request)) {
       curl_slist* longer = curl_slist_append(list_, line.c_str());
-      if (!longer) throw std::runtime_error("Out of memory for the request's header lines");
+      if (!longer) throw std::runtime_error(Tr("Out of memory for the request's header lines"));
       list_ = longer;
     }
     curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list_);
@@ -111,7 +112,6 @@ int CheckCancelled(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_
   return cancelled && cancelled->load() ? 1 : 0;
 }
 
-constexpr const char* kCancelled = "the transfer was cancelled";
 
 }  // namespace
 
@@ -128,7 +128,7 @@ HttpClient::HttpClient(Options options)
     : handle_(std::make_unique<Handle>()), cancelled_(options.cancelled), maxBytesPerSecond_(options.maxBytesPerSecond) {
   InitialiseCurlOnce();
   handle_->curl.reset(curl_easy_init());
-  if (!handle_->curl) throw std::runtime_error("The HTTP library could not create a connection handle");
+  if (!handle_->curl) throw std::runtime_error(Tr("The HTTP library could not create a connection handle"));
   CURL* curl = handle_->curl.get();
   curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.c_str());
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
@@ -159,7 +159,7 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
   answer_ = Answer();
   lastStalled_ = false;
   if (cancelled_ && *cancelled_) {
-    lastError_ = kCancelled;
+    lastError_ = Tr("the transfer was cancelled");
     return Outcome::NotOpened;
   }
   curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
@@ -183,7 +183,7 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
 
   // A cancel may also end the transfer by shutting its connection down.
   const bool cancelled = code == CURLE_ABORTED_BY_CALLBACK || (cancelled_ && *cancelled_);
-  lastError_ = cancelled                                  ? kCancelled
+  lastError_ = cancelled                                  ? Tr("the transfer was cancelled")
                : handle_->errorBuffer[0] ? std::string(handle_->errorBuffer)
                                          : std::string(curl_easy_strerror(code));
   if (code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL) return Outcome::BadUrl;

@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/RatePacer.h"
 #include "support/platform/HttpHeaders.h"
 #include "support/platform/win/TransferDeadline.h"
@@ -39,7 +40,6 @@ constexpr DWORD kBlockSize = 64 * 1024;
 constexpr std::size_t kBlocksAhead = 4;
 // How often a waiting caller looks whether it was cancelled.
 constexpr auto kCancelCheck = std::chrono::milliseconds(100);
-constexpr const char* kCancelled = "the transfer was cancelled";
 // WinInet's own cache is neither read nor written. Caches on the way are
 // told to ask afresh only for requests that say so (Request::fresh, as a
 // header line of ours): packed files, named by their sum, may come from them.
@@ -233,7 +233,8 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
   using Outcome = HttpClient::Outcome;
   HINTERNET session = InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0);
   if (!session) {
-    transfer->End(Outcome::NotOpened, "The Internet client cannot start: " + platform::WindowsErrorText(GetLastError()));
+    transfer->End(Outcome::NotOpened, Tr("The Internet client cannot start: {reason}",
+                                         {{"reason", platform::WindowsErrorText(GetLastError())}}));
     return;
   }
   transfer->session = session;
@@ -267,8 +268,9 @@ void Transfer(const std::shared_ptr<TTransfer>& transfer, const std::wstring& ag
       if (count == 0) {
         // WinInet reports a connection that closed early as the body's end.
         if (length && received < *length) {
-          transfer->End(Outcome::Interrupted, "The connection closed after " + std::to_string(received) + " of " +
-                                                  std::to_string(*length) + " bytes");
+          transfer->End(Outcome::Interrupted,
+                        Tr("The connection closed after {received} of {size} bytes",
+                           {{"received", std::to_string(received)}, {"size", std::to_string(*length)}}));
         } else {
           transfer->End(Outcome::Complete, "");
         }
@@ -299,7 +301,8 @@ void StartTransferThread(std::function<void()> run) {
   auto owned = std::make_unique<std::function<void()>>(std::move(run));
   HANDLE thread = CreateThread(nullptr, 0, RunTransferThread, owned.get(), 0, nullptr);
   if (!thread) {
-    throw std::runtime_error("A transfer cannot start: " + platform::WindowsErrorText(GetLastError()));
+    throw std::runtime_error(
+        Tr("A transfer cannot start: {reason}", {{"reason", platform::WindowsErrorText(GetLastError())}}));
   }
   owned.release();
   CloseHandle(thread);
@@ -349,11 +352,11 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
   answer_ = Answer();
   lastStalled_ = false;
   if (cancelled_ && *cancelled_) {
-    lastError_ = kCancelled;
+    lastError_ = Tr("the transfer was cancelled");
     return Outcome::NotOpened;
   }
   if (!IsHttpUrl(url)) {
-    lastError_ = "Only http and https URLs are fetched, not \"" + url + "\"";
+    lastError_ = Tr("Only http and https URLs are fetched, not \"{url}\"", {{"url", url}});
     return Outcome::BadUrl;
   }
   auto transfer = std::make_shared<TTransfer>(handle_->options);
@@ -370,7 +373,7 @@ HttpClient::Outcome HttpClient::Get(const Request& request, const OpenedHandler&
         lastError_ = transfer->GiveUp();
         // Given up on the time rules: once answered, only the stall rule holds.
         lastStalled_ = opened && !(cancelled_ && *cancelled_);
-        if (cancelled_ && *cancelled_) lastError_ = kCancelled;
+        if (cancelled_ && *cancelled_) lastError_ = Tr("the transfer was cancelled");
         answer_ = transfer->Answer();
         return opened ? Outcome::Interrupted : Outcome::NotOpened;
       }

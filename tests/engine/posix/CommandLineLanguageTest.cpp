@@ -29,7 +29,8 @@ TEST_F(CommandLineLanguageTest, StatusTextsSummaryAndCausesInRussian) {
   const ShellResult result = Update("LANG=C LANGUAGE=ru");
   EXPECT_EQ(result.exitCode, 1) << result.output;
   for (const char* line : {"Загрузка списка обновлений\n", "Проверка файлов\n", "Загрузка system\\core.dll\n",
-                           "Распаковка system\\core.dll\n", "\nошибка: \"data\\gone.dat\": ", "Ошибка обновления\n"})
+                           "Распаковка system\\core.dll\n", "\nошибка: \"data\\gone.dat\": не удаётся загрузить http",
+                           ": сервер ответил кодом HTTP 404\n", "Ошибка обновления\n"})
     EXPECT_NE(result.output.find(line), std::string::npos) << line << " is not in:\n" << result.output;
   EXPECT_TRUE(std::regex_search(result.output, std::regex("\nЗагружено [0-9]+ Б за 0 с\n"))) << result.output;
   EXPECT_EQ(Game("system/core.dll"), "core");
