@@ -7,6 +7,7 @@
 #include "engine/Downloader.h"
 #include "engine/GaugedUnpack.h"
 #include "engine/ListEntry.h"
+#include "engine/ListRevalidation.h"
 #include "engine/LstFile.h"
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
@@ -70,15 +71,25 @@ std::optional<std::string> TListSource::ObtainList() {
 }
 
 TListSource::TServerList TListSource::ListFrom(std::size_t server) {
-  HttpClient::Request request;
-  request.url = servers_.BaseUrl(server) + kListName + ".bz2";
-  request.fresh = true;  // a cache on the way must not hand out an older release's list
-  const std::string& url = request.url;
+  const std::string url = servers_.BaseUrl(server) + kListName + ".bz2";
   std::string packed;
-  if (!downloads_.DownloadToMemory(request, packed, true, pass_.Options().MaxListSize)) {
+  if (!FetchList(url, packed, true, pass_.Options().MaxListSize)) {
     if (downloads_.Http().LastStatus() == 0) servers_.MarkUnreachable(server);
     throw EListUnusable("Cannot download the update list " + url + ": " + downloads_.DownloadFailure());
   }
+  try {
+    return JudgedList(packed, url);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (...) {
+    // A refused list is not kept: were its kept copy what is wrong, the
+    // next pass would otherwise be answered 304 and refuse it again.
+    ForgetList(url);
+    throw;
+  }
+}
+
+TListSource::TServerList TListSource::JudgedList(const std::string& packed, const std::string& url) {
   if (!packed.starts_with("BZh")) {
     // A page of the server's own, most often: the patch URL is wrong.
     throw EListUnusable("Cannot download the update list " + url + ": the server sent " + std::to_string(packed.size()) +
@@ -126,12 +137,9 @@ void TListSource::CheckListRevision(std::int32_t revision) const {
 // reported as such, not as unsigned.
 void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind) {
   const std::string signatureUrl = url + std::string(kSignatureSuffix);
-  HttpClient::Request request;
-  request.url = signatureUrl;
-  request.fresh = true;
   std::string signature;
   try {
-    if (!downloads_.DownloadToMemory(request, signature, false, kMaxSignatureSize))
+    if (!FetchList(signatureUrl, signature, false, kMaxSignatureSize))
       throw EListSignatureError("it is not signed: its signature " + signatureUrl +
                                 " cannot be downloaded: " + downloads_.DownloadFailure());
     VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind, pass_.Options().Channel);
@@ -139,6 +147,29 @@ void TListSource::CheckListSignature(const std::string& packedList, const std::s
     throw;
   } catch (const std::exception& error) {
     throw EListSignatureError("Refused the update list " + url + ": " + error.what());
+  }
+}
+
+const TRevalidationCache* TListSource::FetchedLists() {
+  const TPassOptions& options = pass_.Options();
+  if (!fetchedLists_ && !options.ListCacheFolder.empty())
+    fetchedLists_.emplace(Utf8Path(options.ListCacheFolder), pass_.GameFolder());
+  return fetchedLists_ ? &*fetchedLists_ : nullptr;
+}
+
+bool TListSource::FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes) {
+  HttpClient::Request request;
+  request.url = url;
+  request.fresh = true;  // a cache on the way must not hand out an older release's list
+  const TListRevalidation kept(FetchedLists(), request, maxBytes);
+  const bool arrived = downloads_.DownloadToMemory(request, body, reportProgress, maxBytes);
+  return kept.Settle(downloads_.Http().LastAnswer(), arrived, body);
+}
+
+void TListSource::ForgetList(const std::string& url) {
+  if (const TRevalidationCache* cache = FetchedLists()) {
+    cache->Forget(url);
+    cache->Forget(url + std::string(kSignatureSuffix));
   }
 }
 
@@ -181,8 +212,13 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
       packed.append(data, size);
     };
     HttpClient& http = downloads_.Http();
-    const long status = (http.Get(url, [] {}, receive) == HttpClient::Outcome::Complete) ? http.LastStatus() : 0;
-    if (status < 200 || status >= 300) return nullptr;  // a tree without one
+    HttpClient::Request request;
+    request.url = url;
+    const TListRevalidation kept(FetchedLists(), request, options.MaxListSize);
+    const bool complete = http.Get(request, [] {}, receive) == HttpClient::Outcome::Complete;
+    const long status = http.LastStatus();
+    if (!kept.Settle(http.LastAnswer(), complete && status >= 200 && status < 300, packed))
+      return nullptr;  // a tree without one
     if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList);
     TMemoryStream input(std::move(packed));
     TMemoryStream text;
@@ -197,6 +233,7 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     throw;
   } catch (const std::exception&) {
     // Unsigned, damaged or unreadable: the whole files serve as well.
+    ForgetList(url);
   }
   return nullptr;
 }

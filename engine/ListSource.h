@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ListSignature.h"
+#include "support/RevalidationCache.h"
 
 namespace orv {
 
@@ -33,6 +34,9 @@ class TListSource {
   // its sizes are plausible for the queued files; without it, every file
   // comes whole.
   std::unique_ptr<TDeltaPatcher> LoadSideList(std::int32_t listRevision, const std::vector<std::string>& queue);
+  // The lists kept by the last pass for this game folder, to ask whether
+  // they changed; nullptr without a cache folder.
+  const TRevalidationCache* FetchedLists();
 
  private:
   struct TServerList {
@@ -41,6 +45,12 @@ class TListSource {
   };
   // One server's list; raises what makes it unusable.
   TServerList ListFrom(std::size_t server);
+  TServerList JudgedList(const std::string& packed, const std::string& url);
+  // The whole body of url into body, asking the server only whether it
+  // changed since the copy kept; false when it could not be had.
+  bool FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes);
+  // Drops the kept copies of url and its signature.
+  void ForgetList(const std::string& url);
   void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind);
   // With a key built in, a list older than the one applied, or than a signed
   // one already received, is refused.
@@ -53,6 +63,7 @@ class TListSource {
   TPassContext& pass_;
   TDownloader& downloads_;
   TPatchServers& servers_;
+  std::optional<TRevalidationCache> fetchedLists_;
 };
 
 }  // namespace orv

@@ -38,6 +38,8 @@ std::vector<std::string> RequestHeaderLines(const HttpClient::Request& request) 
     if (Sendable(request.ifRange)) lines.push_back("If-Range: " + request.ifRange);
   }
   if (request.fresh) lines.emplace_back("Cache-Control: no-cache");
+  if (Sendable(request.ifNoneMatch)) lines.push_back("If-None-Match: " + request.ifNoneMatch);
+  if (Sendable(request.ifModifiedSince)) lines.push_back("If-Modified-Since: " + request.ifModifiedSince);
   return lines;
 }
 
@@ -60,6 +62,8 @@ HttpClient::Answer TAnswerHeaders::Answer(long status) const {
   HttpClient::Answer answer;
   answer.status = status;
   if (status == 206) answer.rangeStart = ContentRangeStart(contentRange_).value_or(-1);
+  if (Sendable(etag_)) answer.etag = etag_;
+  if (Sendable(lastModified_)) answer.lastModified = lastModified_;
   // If-Range takes only a strong ETag; a weak one ("W/...") is no use.
   if (Sendable(etag_) && etag_.front() == '"') {
     answer.validator = etag_;

@@ -12,8 +12,8 @@
 
 namespace orv::platform {
 
-// "Range", "If-Range" and "Cache-Control" lines the request needs, each
-// without a line end.
+// "Range", "If-Range", "Cache-Control", "If-None-Match" and
+// "If-Modified-Since" lines the request needs, each without a line end.
 std::vector<std::string> RequestHeaderLines(const HttpClient::Request& request);
 
 // Collects the answer's header lines as they come, a redirect's answer
