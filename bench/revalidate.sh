@@ -51,6 +51,9 @@ url=http://127.0.0.1:$port/upd/patch/
 
 "$gen" "$work/release" 2000 1000 20000 7
 "$tool" build "$work/release" "$work/server/upd/patch" >/dev/null
+# A list dated the second it is sent in is not kept (its validators may not
+# change with it): the tree was published a while before the players come.
+find "$work/server" -type f -exec touch -d '-1 min' {} +
 list_bytes=$(stat -c %s "$work/server/upd/patch/files.lst.bz2")
 
 # noop UPDATER LABEL: the fewest body bytes and the requests of RUNS passes

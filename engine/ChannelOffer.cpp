@@ -16,12 +16,12 @@ constexpr std::size_t kMaxSignatureSize = 512;
 // The body of url, or nothing for an HTTP error status; raises what keeps
 // it from being had.
 std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::size_t limit,
-                                 const TRevalidationCache* cache) {
+                                 const TRevalidationCache* cache, bool ask, bool* reused = nullptr) {
   std::string body;
   HttpClient::Request request;
   request.url = url;
   request.fresh = true;  // a cache must not hand out an older release's list
-  const TListRevalidation kept(cache, request, static_cast<std::int64_t>(limit));
+  TListRevalidation kept(cache, request, static_cast<std::int64_t>(limit), ask);
   const HttpClient::Outcome outcome = http.Get(request, [] {}, [&](const char* data, std::size_t size) {
     if (body.size() + size > limit) throw EChannelListError("Refused " + url + ": it is larger than " +
                                                             std::to_string(limit) + " bytes");
@@ -31,16 +31,18 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
     throw EChannelListError("Cannot download " + url + ": " + http.LastError());
   const long status = http.LastStatus();
   if (!kept.Settle(http.LastAnswer(), status >= 200 && status < 300, body)) return std::nullopt;
+  if (reused) *reused = kept.Reused();
   return body;
 }
 
 std::vector<TChannel> JudgedChannels(HttpClient& http, const std::string& url, const std::string& publicKeyHex,
                                      const TRevalidationCache* cache) {
-  const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize, cache);
+  bool kept = false;
+  const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize, cache, true, &kept);
   if (!text) return {};
   if (!publicKeyHex.empty()) {
     const std::optional<std::string> signature =
-        Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize, cache);
+        Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize, cache, kept);
     try {
       VerifyListBytes(*text, signature.value_or(""), publicKeyHex, TSignedKind::ChannelList);
     } catch (const EListSignatureError& error) {

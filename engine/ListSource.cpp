@@ -73,12 +73,13 @@ std::optional<std::string> TListSource::ObtainList() {
 TListSource::TServerList TListSource::ListFrom(std::size_t server) {
   const std::string url = servers_.BaseUrl(server) + kListName + ".bz2";
   std::string packed;
-  if (!FetchList(url, packed, true, pass_.Options().MaxListSize)) {
+  const TFetched fetched = FetchList(url, packed, true, pass_.Options().MaxListSize, true);
+  if (fetched == TFetched::Failed) {
     if (downloads_.Http().LastStatus() == 0) servers_.MarkUnreachable(server);
     throw EListUnusable("Cannot download the update list " + url + ": " + downloads_.DownloadFailure());
   }
   try {
-    return JudgedList(packed, url);
+    return JudgedList(packed, url, fetched == TFetched::Kept);
   } catch (const ECancelled&) {
     throw;
   } catch (...) {
@@ -89,7 +90,7 @@ TListSource::TServerList TListSource::ListFrom(std::size_t server) {
   }
 }
 
-TListSource::TServerList TListSource::JudgedList(const std::string& packed, const std::string& url) {
+TListSource::TServerList TListSource::JudgedList(const std::string& packed, const std::string& url, bool kept) {
   if (!packed.starts_with("BZh")) {
     // A page of the server's own, most often: the patch URL is wrong.
     throw EListUnusable("Cannot download the update list " + url + ": the server sent " + std::to_string(packed.size()) +
@@ -97,7 +98,7 @@ TListSource::TServerList TListSource::JudgedList(const std::string& packed, cons
                         QuotedForMessage(packed.substr(0, 16)) + "); check the patch URL");
   }
   pass_.ShowStatus("");
-  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList);
+  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList, kept);
   TServerList list;
   try {
     list.text = UnpackList(packed);
@@ -135,11 +136,12 @@ void TListSource::CheckListRevision(std::int32_t revision) const {
 
 // Judged only for a list that arrived, so a list that cannot be had is
 // reported as such, not as unsigned.
-void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind) {
+void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind,
+                                     bool listKept) {
   const std::string signatureUrl = url + std::string(kSignatureSuffix);
   std::string signature;
   try {
-    if (!FetchList(signatureUrl, signature, false, kMaxSignatureSize))
+    if (FetchList(signatureUrl, signature, false, kMaxSignatureSize, listKept) == TFetched::Failed)
       throw EListSignatureError("it is not signed: its signature " + signatureUrl +
                                 " cannot be downloaded: " + downloads_.DownloadFailure());
     VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind, pass_.Options().Channel);
@@ -157,13 +159,15 @@ const TRevalidationCache* TListSource::FetchedLists() {
   return fetchedLists_ ? &*fetchedLists_ : nullptr;
 }
 
-bool TListSource::FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes) {
+TListSource::TFetched TListSource::FetchList(const std::string& url, std::string& body, bool reportProgress,
+                                             std::int64_t maxBytes, bool ask) {
   HttpClient::Request request;
   request.url = url;
   request.fresh = true;  // a cache on the way must not hand out an older release's list
-  const TListRevalidation kept(FetchedLists(), request, maxBytes);
+  TListRevalidation kept(FetchedLists(), request, maxBytes, ask);
   const bool arrived = downloads_.DownloadToMemory(request, body, reportProgress, maxBytes);
-  return kept.Settle(downloads_.Http().LastAnswer(), arrived, body);
+  if (!kept.Settle(downloads_.Http().LastAnswer(), arrived, body)) return TFetched::Failed;
+  return kept.Reused() ? TFetched::Kept : TFetched::Arrived;
 }
 
 void TListSource::ForgetList(const std::string& url) {
@@ -214,12 +218,12 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     HttpClient& http = downloads_.Http();
     HttpClient::Request request;
     request.url = url;
-    const TListRevalidation kept(FetchedLists(), request, options.MaxListSize);
+    TListRevalidation kept(FetchedLists(), request, options.MaxListSize);
     const bool complete = http.Get(request, [] {}, receive) == HttpClient::Outcome::Complete;
     const long status = http.LastStatus();
     if (!kept.Settle(http.LastAnswer(), complete && status >= 200 && status < 300, packed))
       return nullptr;  // a tree without one
-    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList);
+    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList, kept.Reused());
     TMemoryStream input(std::move(packed));
     TMemoryStream text;
     DecompressInto(input, text, options.MaxListSize * 4, [this](TStream&) { pass_.Checkpoint(); });

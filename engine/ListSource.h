@@ -45,13 +45,16 @@ class TListSource {
   };
   // One server's list; raises what makes it unusable.
   TServerList ListFrom(std::size_t server);
-  TServerList JudgedList(const std::string& packed, const std::string& url);
-  // The whole body of url into body, asking the server only whether it
-  // changed since the copy kept; false when it could not be had.
-  bool FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes);
+  // listKept: the packed list is the copy kept by the last pass.
+  TServerList JudgedList(const std::string& packed, const std::string& url, bool listKept);
+  enum class TFetched { Failed, Arrived, Kept };
+  // The whole body of url into body; with ask, the server is asked only
+  // whether it changed since the copy kept, which is then taken.
+  TFetched FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes, bool ask);
   // Drops the kept copies of url and its signature.
   void ForgetList(const std::string& url);
-  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind);
+  // listKept: the signature's kept copy may stand in for it too.
+  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind, bool listKept);
   // With a key built in, a list older than the one applied, or than a signed
   // one already received, is refused.
   void CheckListRevision(std::int32_t revision) const;

@@ -57,6 +57,7 @@ class HttpClient {
     std::string validator;         // a strong ETag, else Last-Modified; empty when neither can be sent back
     std::string etag;              // the ETag, weak or strong, when it can be sent back
     std::string lastModified;      // the Last-Modified date, when it can be sent back
+    std::string date;              // when the server sent the answer (Date), when it told
   };
 
   using OpenedHandler = std::function<void()>;

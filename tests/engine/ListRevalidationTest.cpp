@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 
@@ -24,14 +25,20 @@ class ListRevalidationTest : public PassTest {
   void SetUp() override {
     PassTest::SetUp();
     tree.AddFile("files_critical", "a.dat", "version 1");
-    Publish();
+    Publish("5");
   }
-  // The tree's list and side list, both signed.
-  void Publish() {
+  // The tree's list and side list of that revision, both signed, and dated
+  // a while ago, as a server's files mostly are: a date of this very second
+  // is no validator (see below). Each publication dates its files a second
+  // later than the one before.
+  void Publish(const std::string& revision, std::chrono::seconds age = std::chrono::seconds(60)) {
+    tree.SetSetting("Rev", revision);
     tree.Publish();
-    WriteFileBytes(tree.PatchFolder() / kSide, Bzip2Pack("[settings]\r\nRev|5\r\n[/settings]\r\n"));
+    WriteFileBytes(tree.PatchFolder() / kSide, Bzip2Pack("[settings]\r\nRev|" + revision + "\r\n[/settings]\r\n"));
     Sign(kList, TSignedKind::UpdateList);
     Sign(kSide, TSignedKind::SideList);
+    const auto date = fs::file_time_type::clock::now() - age + std::chrono::seconds(publications++);
+    for (const std::string& name : kLists) fs::last_write_time(tree.PatchFolder() / name, date);
   }
   void Sign(const std::string& name, TSignedKind kind) {
     WriteFileBytes(tree.PatchFolder() / (name + ".sig"),
@@ -61,6 +68,7 @@ class ListRevalidationTest : public PassTest {
 
   TempDir cache;
   const TListKeyPair keys = GenerateListKeyPair();
+  int publications = 0;
 };
 
 TEST_F(ListRevalidationTest, UnchangedListsComeAsNotModifiedAndAreApplied) {
@@ -77,14 +85,22 @@ TEST_F(ListRevalidationTest, UnchangedListsComeAsNotModifiedAndAreApplied) {
 
   // A new list is fetched whole, and what it lists is installed.
   tree.AddFile("files_critical", "b.dat", "added");
-  tree.SetSetting("Rev", "6");
-  Publish();
-  WriteFileBytes(tree.PatchFolder() / kSide, Bzip2Pack("[settings]\r\nRev|6\r\n[/settings]\r\n"));
-  Sign(kSide, TSignedKind::SideList);
+  Publish("6");
   EXPECT_EQ(FinalStatus(Pass(keys.publicKeyHex)), "All the files have been updated");
   EXPECT_EQ(LastAnswer(kList).status, 200);
   EXPECT_EQ(LastAnswer(kList).bodyBytes, static_cast<std::int64_t>(fs::file_size(tree.PatchFolder() / kList)));
   EXPECT_EQ(Game("b.dat"), "added");
+}
+
+// A list dated no earlier than the second it was sent in may yet change
+// within that second, its size unchanged, and keep its date and nginx's
+// ETag: such a list is fetched whole every time.
+TEST_F(ListRevalidationTest, AListNotOlderThanItsAnswerIsNotKept) {
+  Publish("5", -std::chrono::seconds(30));
+  for (int pass = 0; pass < 2; ++pass) {
+    ASSERT_EQ(FinalStatus(Pass(keys.publicKeyHex)), "All the files have been updated");
+    for (const std::string& name : kLists) EXPECT_EQ(LastAnswer(name).status, 200) << name;
+  }
 }
 
 // A kept copy passes only where the list it stands for would: under another

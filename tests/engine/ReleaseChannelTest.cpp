@@ -5,6 +5,7 @@
 // channel's tree.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -138,6 +139,9 @@ TEST_F(ReleaseChannelTest, AListOfOneChannelIsRefusedOnAnother) {
 TEST_F(ReleaseChannelTest, AKeptChannelListIsRevalidatedAndJudgedAgain) {
   TempDir cache;
   const TRevalidationCache kept(cache.path(), "the game folder");
+  // Published a while ago: a date of the second it is sent in is no validator.
+  for (const char* file : {"channels.lst", "channels.lst.sig"})
+    fs::last_write_time(Root() / file, fs::file_time_type::clock::now() - std::chrono::minutes(1));
   for (int pass = 0; pass < 2; ++pass)
     EXPECT_EQ(FetchChannelOffer({Url("")}, publicKey, {}, &kept).channels.size(), 2u);
   for (const char* file : {"channels.lst", "channels.lst.sig"}) {

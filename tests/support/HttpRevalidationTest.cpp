@@ -44,6 +44,7 @@ TEST(HttpRevalidationTest, AnUnchangedFileIsAnsweredNotModifiedWithoutABody) {
   const HttpClient::Answer first = http.LastAnswer();
   ASSERT_FALSE(first.etag.empty());
   ASSERT_FALSE(first.lastModified.empty());
+  EXPECT_TRUE(platform::HttpDateSeconds(first.date)) << first.date;
 
   const struct {
     const char* name;
@@ -84,6 +85,18 @@ TEST(HttpRevalidationTest, OnlySendableValidatorsAreSentBack) {
   request.ifNoneMatch = answer.etag;
   request.ifModifiedSince = "Sat\r\nX-Injected: 1";
   EXPECT_EQ(platform::RequestHeaderLines(request), std::vector<std::string>{"If-None-Match: W/\"weak\""});
+}
+
+// Whether a validator is older than its answer is judged on the dates the
+// server sent, read in their one current form only.
+TEST(HttpRevalidationTest, HttpDatesAreReadInTheirCurrentFormOnly) {
+  EXPECT_EQ(platform::HttpDateSeconds("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+  EXPECT_EQ(platform::HttpDateSeconds("Thu, 29 Feb 2024 23:59:59 GMT"), 1709251199);
+  EXPECT_EQ(platform::HttpDateSeconds("Thu, 01 Jan 1970 00:00:00 GMT"), 0);
+  for (const char* text : {"Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "Sun, 06 Nov 1994 08:49:37 UTC",
+                           "Sun, 06 Xyz 1994 08:49:37 GMT", "Sun, 06 ovD 1994 08:49:37 GMT", "Sun, 6 Nov 1994 08:49:37 GMT",
+                           "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08-49-37 GMT", ""})
+    EXPECT_EQ(platform::HttpDateSeconds(text), std::nullopt) << text;
 }
 
 }  // namespace

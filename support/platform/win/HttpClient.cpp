@@ -219,6 +219,7 @@ HttpClient::Answer AnswerOf(HINTERNET request) {
   headers.Add("Content-Range: " + AnswerHeader(request, HTTP_QUERY_CONTENT_RANGE));
   headers.Add("ETag: " + AnswerHeader(request, HTTP_QUERY_ETAG));
   headers.Add("Last-Modified: " + AnswerHeader(request, HTTP_QUERY_LAST_MODIFIED));
+  headers.Add("Date: " + AnswerHeader(request, HTTP_QUERY_DATE));
   return headers.Answer(static_cast<long>(status));
 }
 
