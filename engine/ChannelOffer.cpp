@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "engine/ListRevalidation.h"
 #include "engine/PatchServers.h"
 #include "i18n/Texts.h"
 #include "support/ListSignature.h"
@@ -15,11 +16,13 @@ constexpr std::size_t kMaxSignatureSize = 512;
 
 // The body of url, or nothing for an HTTP error status; raises what keeps
 // it from being had.
-std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::size_t limit) {
+std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::size_t limit,
+                                 const TRevalidationCache* cache, bool ask, bool* reused = nullptr) {
   std::string body;
   HttpClient::Request request;
   request.url = url;
   request.fresh = true;  // a cache must not hand out an older release's list
+  TListRevalidation kept(cache, request, static_cast<std::int64_t>(limit), ask);
   const HttpClient::Outcome outcome = http.Get(request, [] {}, [&](const char* data, std::size_t size) {
     if (body.size() + size > limit)
       throw EChannelListError(Tr("Refused {url}: it is larger than {limit} bytes",
@@ -28,16 +31,20 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
   });
   if (outcome != HttpClient::Outcome::Complete)
     throw EChannelListError(Tr("Cannot download {url}: {cause}", {{"url", url}, {"cause", http.LastError()}}));
-  if (http.LastStatus() < 200 || http.LastStatus() >= 300) return std::nullopt;
+  const long status = http.LastStatus();
+  if (!kept.Settle(http.LastAnswer(), status >= 200 && status < 300, body)) return std::nullopt;
+  if (reused) *reused = kept.Reused();
   return body;
 }
 
-std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUrl, const std::string& publicKeyHex) {
-  const std::string url = baseUrl + std::string(kChannelListName);
-  const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize);
+std::vector<TChannel> JudgedChannels(HttpClient& http, const std::string& url, const std::string& publicKeyHex,
+                                     const TRevalidationCache* cache) {
+  bool kept = false;
+  const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize, cache, true, &kept);
   if (!text) return {};
   if (!publicKeyHex.empty()) {
-    const std::optional<std::string> signature = Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize);
+    const std::optional<std::string> signature =
+        Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize, cache, kept);
     try {
       VerifyListBytes(*text, signature.value_or(""), publicKeyHex, TSignedKind::ChannelList);
     } catch (const EListSignatureError& error) {
@@ -51,16 +58,31 @@ std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUr
   }
 }
 
+std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUrl, const std::string& publicKeyHex,
+                                     const TRevalidationCache* cache) {
+  const std::string url = baseUrl + std::string(kChannelListName);
+  try {
+    return JudgedChannels(http, url, publicKeyHex, cache);
+  } catch (const EChannelListError&) {
+    // A refused list is not kept, or a 304 would bring it back every time.
+    if (cache) {
+      cache->Forget(url);
+      cache->Forget(url + std::string(kSignatureSuffix));
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 TChannelOffer FetchChannelOffer(const std::vector<std::string>& patchUrls, const std::string& publicKeyHex,
-                                const HttpClient::Options& httpOptions) {
+                                const HttpClient::Options& httpOptions, const TRevalidationCache* cache) {
   TChannelOffer offer;
   const TPatchServers servers(patchUrls);
   HttpClient http(httpOptions);
   for (std::size_t server = 0; server < servers.Count(); ++server) {
     try {
-      offer.channels = ServerChannels(http, servers.BaseUrl(server), publicKeyHex);
+      offer.channels = ServerChannels(http, servers.BaseUrl(server), publicKeyHex, cache);
       return offer;
     } catch (const EChannelListError& error) {
       offer.causes.push_back(error.what());

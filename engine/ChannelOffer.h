@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ChannelList.h"
+#include "support/RevalidationCache.h"
 #include "support/platform/HttpClient.h"
 
 namespace orv {
@@ -20,9 +21,11 @@ struct TChannelOffer {
 // and takes the first that parses and, with a public key (hex), is signed
 // as a channel list. A server without one (an HTTP error status) offers no
 // channels; one that cannot be reached or sends a list that is refused
-// adds its cause, and the next server is asked.
+// adds its cause, and the next server is asked. With a cache, a list and
+// its signature are asked only whether they changed since the copies kept
+// there, which are judged as downloaded ones.
 TChannelOffer FetchChannelOffer(const std::vector<std::string>& patchUrls, const std::string& publicKeyHex,
-                                const HttpClient::Options& http);
+                                const HttpClient::Options& http, const TRevalidationCache* cache = nullptr);
 
 // The channel a pass runs on for the player's choice (a channel's name,
 // empty for the root's): empty for the root's channel, else the name.

@@ -7,6 +7,7 @@
 #include "engine/Downloader.h"
 #include "engine/GaugedUnpack.h"
 #include "engine/ListEntry.h"
+#include "engine/ListRevalidation.h"
 #include "engine/LstFile.h"
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
@@ -71,16 +72,27 @@ std::optional<std::string> TListSource::ObtainList() {
 }
 
 TListSource::TServerList TListSource::ListFrom(std::size_t server) {
-  HttpClient::Request request;
-  request.url = servers_.BaseUrl(server) + kListName + ".bz2";
-  request.fresh = true;  // a cache on the way must not hand out an older release's list
-  const std::string& url = request.url;
+  const std::string url = servers_.BaseUrl(server) + kListName + ".bz2";
   std::string packed;
-  if (!downloads_.DownloadToMemory(request, packed, true, pass_.Options().MaxListSize)) {
+  const TFetched fetched = FetchList(url, packed, true, pass_.Options().MaxListSize, true);
+  if (fetched == TFetched::Failed) {
     if (downloads_.Http().LastStatus() == 0) servers_.MarkUnreachable(server);
     throw EListUnusable(
         Tr("Cannot download the update list {url}: {cause}", {{"url", url}, {"cause", downloads_.DownloadFailure()}}));
   }
+  try {
+    return JudgedList(packed, url, fetched == TFetched::Kept);
+  } catch (const ECancelled&) {
+    throw;
+  } catch (...) {
+    // A refused list is not kept: were its kept copy what is wrong, the
+    // next pass would otherwise be answered 304 and refuse it again.
+    ForgetList(url);
+    throw;
+  }
+}
+
+TListSource::TServerList TListSource::JudgedList(const std::string& packed, const std::string& url, bool kept) {
   if (!packed.starts_with("BZh")) {
     // A page of the server's own, most often: the patch URL is wrong.
     throw EListUnusable(
@@ -89,7 +101,7 @@ TListSource::TServerList TListSource::ListFrom(std::size_t server) {
            {{"url", url}, {"size", std::to_string(packed.size())}, {"start", QuotedForMessage(packed.substr(0, 16))}}));
   }
   pass_.ShowStatus("");
-  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList);
+  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList, kept);
   TServerList list;
   try {
     list.text = UnpackList(packed);
@@ -131,14 +143,12 @@ void TListSource::CheckListRevision(std::int32_t revision) const {
 
 // Judged only for a list that arrived, so a list that cannot be had is
 // reported as such, not as unsigned.
-void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind) {
+void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind,
+                                     bool listKept) {
   const std::string signatureUrl = url + std::string(kSignatureSuffix);
-  HttpClient::Request request;
-  request.url = signatureUrl;
-  request.fresh = true;
   std::string signature;
   try {
-    if (!downloads_.DownloadToMemory(request, signature, false, kMaxSignatureSize))
+    if (FetchList(signatureUrl, signature, false, kMaxSignatureSize, listKept) == TFetched::Failed)
       throw EListSignatureError(Tr("it is not signed: its signature {url} cannot be downloaded: {cause}",
                                    {{"url", signatureUrl}, {"cause", downloads_.DownloadFailure()}}));
     VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind, pass_.Options().Channel);
@@ -146,6 +156,31 @@ void TListSource::CheckListSignature(const std::string& packedList, const std::s
     throw;
   } catch (const std::exception& error) {
     throw EListSignatureError(Tr("Refused the update list {url}: {cause}", {{"url", url}, {"cause", error.what()}}));
+  }
+}
+
+const TRevalidationCache* TListSource::FetchedLists() {
+  const TPassOptions& options = pass_.Options();
+  if (!fetchedLists_ && !options.ListCacheFolder.empty())
+    fetchedLists_.emplace(Utf8Path(options.ListCacheFolder), pass_.GameFolder());
+  return fetchedLists_ ? &*fetchedLists_ : nullptr;
+}
+
+TListSource::TFetched TListSource::FetchList(const std::string& url, std::string& body, bool reportProgress,
+                                             std::int64_t maxBytes, bool ask) {
+  HttpClient::Request request;
+  request.url = url;
+  request.fresh = true;  // a cache on the way must not hand out an older release's list
+  TListRevalidation kept(FetchedLists(), request, maxBytes, ask);
+  const bool arrived = downloads_.DownloadToMemory(request, body, reportProgress, maxBytes);
+  if (!kept.Settle(downloads_.Http().LastAnswer(), arrived, body)) return TFetched::Failed;
+  return kept.Reused() ? TFetched::Kept : TFetched::Arrived;
+}
+
+void TListSource::ForgetList(const std::string& url) {
+  if (const TRevalidationCache* cache = FetchedLists()) {
+    cache->Forget(url);
+    cache->Forget(url + std::string(kSignatureSuffix));
   }
 }
 
@@ -188,9 +223,14 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
       packed.append(data, size);
     };
     HttpClient& http = downloads_.Http();
-    const long status = (http.Get(url, [] {}, receive) == HttpClient::Outcome::Complete) ? http.LastStatus() : 0;
-    if (status < 200 || status >= 300) return nullptr;  // a tree without one
-    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList);
+    HttpClient::Request request;
+    request.url = url;
+    TListRevalidation kept(FetchedLists(), request, options.MaxListSize);
+    const bool complete = http.Get(request, [] {}, receive) == HttpClient::Outcome::Complete;
+    const long status = http.LastStatus();
+    if (!kept.Settle(http.LastAnswer(), complete && status >= 200 && status < 300, packed))
+      return nullptr;  // a tree without one
+    if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList, kept.Reused());
     TMemoryStream input(std::move(packed));
     TMemoryStream text;
     DecompressInto(input, text, options.MaxListSize * 4, [this](TStream&) { pass_.Checkpoint(); });
@@ -204,6 +244,7 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
     throw;
   } catch (const std::exception&) {
     // Unsigned, damaged or unreadable: the whole files serve as well.
+    ForgetList(url);
   }
   return nullptr;
 }

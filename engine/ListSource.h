@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/ListSignature.h"
+#include "support/RevalidationCache.h"
 
 namespace orv {
 
@@ -33,6 +34,9 @@ class TListSource {
   // its sizes are plausible for the queued files; without it, every file
   // comes whole.
   std::unique_ptr<TDeltaPatcher> LoadSideList(std::int32_t listRevision, const std::vector<std::string>& queue);
+  // The lists kept by the last pass for this game folder, to ask whether
+  // they changed; nullptr without a cache folder.
+  const TRevalidationCache* FetchedLists();
 
  private:
   struct TServerList {
@@ -41,7 +45,16 @@ class TListSource {
   };
   // One server's list; raises what makes it unusable.
   TServerList ListFrom(std::size_t server);
-  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind);
+  // listKept: the packed list is the copy kept by the last pass.
+  TServerList JudgedList(const std::string& packed, const std::string& url, bool listKept);
+  enum class TFetched { Failed, Arrived, Kept };
+  // The whole body of url into body; with ask, the server is asked only
+  // whether it changed since the copy kept, which is then taken.
+  TFetched FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes, bool ask);
+  // Drops the kept copies of url and its signature.
+  void ForgetList(const std::string& url);
+  // listKept: the signature's kept copy may stand in for it too.
+  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind, bool listKept);
   // With a key built in, a list older than the one applied, or than a signed
   // one already received, is refused.
   void CheckListRevision(std::int32_t revision) const;
@@ -53,6 +66,7 @@ class TListSource {
   TPassContext& pass_;
   TDownloader& downloads_;
   TPatchServers& servers_;
+  std::optional<TRevalidationCache> fetchedLists_;
 };
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 // The answer's header lines as a hostile server sends them: whatever comes,
 // a validator kept goes back into a request's header line unchanged (one
 // line, printable, bounded), a partial answer's start is a byte's place or
-// none, and a whole answer has no start.
+// none, a whole answer has no start, and a date reads only in its one form.
 #include <string>
 
 #include "FuzzInput.h"
@@ -36,11 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   request.from = 1 + data[0];
   request.ifRange = answer.validator;
   request.fresh = true;
-  bool validatorSent = false;
+  request.ifNoneMatch = answer.etag;
+  request.ifModifiedSince = answer.lastModified;
+  bool validatorSent = false, etagSent = false, dateSent = false;
   for (const std::string& line : orv::platform::RequestHeaderLines(request)) {
     Check(OneLine(line));
     validatorSent = validatorSent || line == "If-Range: " + answer.validator;
+    etagSent = etagSent || line == "If-None-Match: " + answer.etag;
+    dateSent = dateSent || line == "If-Modified-Since: " + answer.lastModified;
   }
   Check(validatorSent == !answer.validator.empty());
+  Check(etagSent == !answer.etag.empty());
+  Check(dateSent == !answer.lastModified.empty());
+  // Whatever the dates say, reading them ends, and only their one form reads.
+  for (const std::string& date : {answer.date, answer.lastModified})
+    if (orv::platform::HttpDateSeconds(date)) Check(date.size() == 29);
   return 0;
 }

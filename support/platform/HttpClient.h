@@ -44,6 +44,10 @@ class HttpClient {
     std::string ifRange;
     // Caches on the way must ask the server afresh (Cache-Control: no-cache).
     bool fresh = false;
+    // The validators of a copy already held (If-None-Match, If-Modified-Since):
+    // a server whose file is still that one answers 304 without a body.
+    std::string ifNoneMatch;
+    std::string ifModifiedSince;
   };
 
   // What the server answered, known when onOpened runs.
@@ -51,6 +55,9 @@ class HttpClient {
     long status = 0;               // after redirects; 0 when no answer came
     std::int64_t rangeStart = -1;  // where a partial body (206) starts in the file; -1 for a whole body
     std::string validator;         // a strong ETag, else Last-Modified; empty when neither can be sent back
+    std::string etag;              // the ETag, weak or strong, when it can be sent back
+    std::string lastModified;      // the Last-Modified date, when it can be sent back
+    std::string date;              // when the server sent the answer (Date), when it told
   };
 
   using OpenedHandler = std::function<void()>;

@@ -38,6 +38,8 @@ std::vector<std::string> RequestHeaderLines(const HttpClient::Request& request) 
     if (Sendable(request.ifRange)) lines.push_back("If-Range: " + request.ifRange);
   }
   if (request.fresh) lines.emplace_back("Cache-Control: no-cache");
+  if (Sendable(request.ifNoneMatch)) lines.push_back("If-None-Match: " + request.ifNoneMatch);
+  if (Sendable(request.ifModifiedSince)) lines.push_back("If-Modified-Since: " + request.ifModifiedSince);
   return lines;
 }
 
@@ -54,12 +56,16 @@ void TAnswerHeaders::Add(std::string_view line) {
   if (SameName(name, "Content-Range")) contentRange_ = value;
   if (SameName(name, "ETag")) etag_ = value;
   if (SameName(name, "Last-Modified")) lastModified_ = value;
+  if (SameName(name, "Date")) date_ = value;
 }
 
 HttpClient::Answer TAnswerHeaders::Answer(long status) const {
   HttpClient::Answer answer;
   answer.status = status;
   if (status == 206) answer.rangeStart = ContentRangeStart(contentRange_).value_or(-1);
+  if (Sendable(etag_)) answer.etag = etag_;
+  if (Sendable(lastModified_)) answer.lastModified = lastModified_;
+  if (Sendable(date_)) answer.date = date_;
   // If-Range takes only a strong ETag; a weak one ("W/...") is no use.
   if (Sendable(etag_) && etag_.front() == '"') {
     answer.validator = etag_;
@@ -67,6 +73,35 @@ HttpClient::Answer TAnswerHeaders::Answer(long status) const {
     answer.validator = lastModified_;
   }
   return answer;
+}
+
+std::optional<std::int64_t> HttpDateSeconds(std::string_view value) {
+  static constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
+  value = Trimmed(value);
+  // "Www, DD Mmm YYYY HH:MM:SS GMT"
+  if (value.size() != 29 || value.substr(3, 2) != ", " || value.substr(25) != " GMT") return std::nullopt;
+  const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
+    int result = 0;
+    const auto [end, error] = std::from_chars(value.data() + at, value.data() + at + digits, result);
+    if (error != std::errc() || end != value.data() + at + digits) return std::nullopt;
+    return result;
+  };
+  const std::size_t month = kMonths.find(value.substr(8, 3));
+  const auto day = number(5, 2), year = number(12, 4), hour = number(17, 2), minute = number(20, 2),
+             second = number(23, 2);
+  if (month == std::string_view::npos || month % 3 != 0 || !day || !year || !hour || !minute || !second ||
+      value[16] != ' ' || value[19] != ':' || value[22] != ':' || *day < 1 || *day > 31 || *hour > 23 ||
+      *minute > 59 || *second > 60)
+    return std::nullopt;
+  // Days since 1970 of a proleptic Gregorian date (Howard Hinnant's days_from_civil).
+  const int m = static_cast<int>(month / 3) + 1;
+  const std::int64_t y = *year - (m <= 2 ? 1 : 0);
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yearOfEra = y - era * 400;
+  const std::int64_t dayOfYear = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + *day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days = era * 146097 + dayOfEra - 719468;
+  return days * 86400 + *hour * 3600 + *minute * 60 + *second;
 }
 
 std::optional<std::int64_t> ContentRangeStart(std::string_view value) {

@@ -3,6 +3,7 @@
 // the answer's range and validator read from the lines that came. Header
 // values come from the server and are treated as hostile: a validator that
 // could not be sent back unchanged in a header line is not kept.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +13,8 @@
 
 namespace orv::platform {
 
-// "Range", "If-Range" and "Cache-Control" lines the request needs, each
-// without a line end.
+// "Range", "If-Range", "Cache-Control", "If-None-Match" and
+// "If-Modified-Since" lines the request needs, each without a line end.
 std::vector<std::string> RequestHeaderLines(const HttpClient::Request& request);
 
 // Collects the answer's header lines as they come, a redirect's answer
@@ -29,7 +30,12 @@ class TAnswerHeaders {
   std::string contentRange_;
   std::string etag_;
   std::string lastModified_;
+  std::string date_;
 };
+
+// The seconds since 1970 of an HTTP date in its one current form,
+// "Sun, 06 Nov 1994 08:49:37 GMT"; nothing for any other text.
+std::optional<std::int64_t> HttpDateSeconds(std::string_view value);
 
 // The first byte's place of "bytes FIRST-LAST/TOTAL"; nothing when the value
 // is not of that form.

@@ -5,6 +5,7 @@
 // channel's tree.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -131,6 +132,30 @@ TEST_F(ReleaseChannelTest, AListOfOneChannelIsRefusedOnAnother) {
     EXPECT_FALSE(fs::exists(game / "game.dat"));
     for (const auto& [file, bytes] : own) WriteFileBytes(Root() / c.toFolder / file, bytes);
   }
+}
+
+// A channel list asked for again is answered 304 while it is unchanged,
+// and the copy kept is judged as a downloaded one: another key refuses it.
+TEST_F(ReleaseChannelTest, AKeptChannelListIsRevalidatedAndJudgedAgain) {
+  TempDir cache;
+  const TRevalidationCache kept(cache.path(), "the game folder");
+  // Published a while ago: a date of the second it is sent in is no validator.
+  for (const char* file : {"channels.lst", "channels.lst.sig"})
+    fs::last_write_time(Root() / file, fs::file_time_type::clock::now() - std::chrono::minutes(1));
+  for (int pass = 0; pass < 2; ++pass)
+    EXPECT_EQ(FetchChannelOffer({Url("")}, publicKey, {}, &kept).channels.size(), 2u);
+  for (const char* file : {"channels.lst", "channels.lst.sig"}) {
+    const auto answers = Server().Answers("upd/patch/" + std::string(file));
+    ASSERT_EQ(answers.size(), 2u) << file;
+    EXPECT_EQ(answers[0].status, 200) << file;
+    EXPECT_EQ(answers[1].status, 304) << file;
+    EXPECT_EQ(answers[1].bodyBytes, 0) << file;
+  }
+  const TChannelOffer refused = FetchChannelOffer({Url("")}, GenerateListKeyPair().publicKeyHex, {}, &kept);
+  EXPECT_EQ(Server().Answers("upd/patch/channels.lst").back().status, 304);
+  EXPECT_TRUE(refused.channels.empty());
+  ASSERT_EQ(refused.causes.size(), 1u);
+  EXPECT_NE(refused.causes.front().find("Refused the channel list"), std::string::npos) << refused.causes.front();
 }
 
 TEST_F(ReleaseChannelTest, ABadChannelListIsRefusedWithItsCause) {

@@ -96,6 +96,10 @@ TEST_F(UpdatePassTest, ListCacheStandsInOnlyForTheSameList) {
   PassSettings uncached;
   uncached.lastRevision = 5;
   const PassRecord unpacked = Run(uncached);
+  // The packed list comes whole, as to the uncached pass; only its
+  // unpacking is taken from the cache.
+  for (const auto& entry : fs::directory_iterator(cache.path()))
+    if (entry.path().filename().string().starts_with("fetched-")) fs::remove(entry.path());
   const PassRecord restored = Run(cached);
   EXPECT_EQ(restored.calls, unpacked.calls);
   EXPECT_EQ(FinalStatus(restored), "");
@@ -103,6 +107,7 @@ TEST_F(UpdatePassTest, ListCacheStandsInOnlyForTheSameList) {
   publish("version 2");
   EXPECT_EQ(Game("a.dat"), "version 2") << "a new list is unpacked, not taken from the cache";
   for (const auto& entry : fs::directory_iterator(cache.path())) {
+    if (!entry.path().filename().string().starts_with("list-")) continue;  // the unpacked lists only
     std::string bytes = ReadFileBytes(entry.path());
     bytes[bytes.rfind("a.dat")] = 'b';  // in the remembered list, so it would be seen if used
     WriteFileBytes(entry.path(), bytes);

@@ -43,6 +43,8 @@ constexpr auto kCancelCheck = std::chrono::milliseconds(100);
 // WinInet's own cache is neither read nor written. Caches on the way are
 // told to ask afresh only for requests that say so (Request::fresh, as a
 // header line of ours): packed files, named by their sum, may come from them.
+// Validators go as header lines of ours too: holding no copy of its own,
+// WinInet then hands a 304 over as it came instead of a body of its cache.
 constexpr DWORD kRequestFlags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES |
                                 INTERNET_FLAG_NO_UI | INTERNET_FLAG_KEEP_CONNECTION;
 
@@ -217,6 +219,7 @@ HttpClient::Answer AnswerOf(HINTERNET request) {
   headers.Add("Content-Range: " + AnswerHeader(request, HTTP_QUERY_CONTENT_RANGE));
   headers.Add("ETag: " + AnswerHeader(request, HTTP_QUERY_ETAG));
   headers.Add("Last-Modified: " + AnswerHeader(request, HTTP_QUERY_LAST_MODIFIED));
+  headers.Add("Date: " + AnswerHeader(request, HTTP_QUERY_DATE));
   return headers.Answer(static_cast<long>(status));
 }
 
