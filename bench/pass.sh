@@ -27,7 +27,7 @@ mkdir -p "$work"/{server,nginx,config}
 port=$((20000 + RANDOM % 30000))
 while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
 sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@ROOT@|$work/server|g" -e "s|@PORT@|$port|g" \
-  -e "s|access_log .*;|access_log off;|" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
+  -e "s|access_log .*;|access_log off;|" -e "s|@THROTTLE@||" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log"
 cleanup() { kill "$(cat "$work/nginx/nginx.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT

@@ -22,6 +22,8 @@ namespace {
 constexpr std::size_t kInFlight = 8;
 // Entries asked for ahead of the one the pass is at: what waits on the disk.
 constexpr std::size_t kAhead = 16;
+// Larger files gain nothing from company and would crowd the disk.
+constexpr std::int32_t kLargestAhead = std::int32_t{4} << 20;
 constexpr auto kWaitStep = std::chrono::milliseconds(16);
 
 }  // namespace
@@ -92,8 +94,13 @@ TPrefetched TPackedPrefetcher::Take(std::size_t i, const std::function<void(std:
 
 void TPackedPrefetcher::AskAhead(std::size_t from) {
   const std::size_t until = std::min(queue_.size(), from + 1 + kAhead);
-  for (next_ = std::max(next_, from + 1); next_ < until; ++next_)
-    if (Eligible(next_)) Begin(next_);
+  for (next_ = std::max(next_, from + 1); next_ < until; ++next_) {
+    try {
+      if (Eligible(next_)) Begin(next_);
+    } catch (const std::exception&) {
+      // not asked ahead: the pass fetches it in its turn
+    }
+  }
 }
 
 bool TPackedPrefetcher::Eligible(std::size_t i) {
@@ -104,12 +111,10 @@ bool TPackedPrefetcher::Eligible(std::size_t i) {
     if (!keys_.insert(TPartialDownload::KeyFor(fields[1], size)).second) return false;
     const TTransferSwitch* control = pass_.Options().Switch;
     const std::atomic<bool>* halted = pass_.Options().Http.cancelled;
-    if (refused_ || size <= 0 || (halted && *halted) || pass_.Options().Http.maxBytesPerSecond != 0 ||
+    if (refused_ || size <= 0 || size > kLargestAhead || (halted && *halted) || pass_.Options().Http.maxBytesPerSecond != 0 ||
         (control && control->SpeedLimit() != 0) || servers_.Unreachable(servers_.InTurn(0)))
       return false;
-    if (plan_.DeltaFor(pass_.LocalPath(fields[2]))) return false;
-    // What an earlier try left is gone on with by the pass, from where it stopped.
-    return TPartialDownload(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], size).Held() == 0;
+    return !plan_.DeltaFor(pass_.LocalPath(fields[2]));
   } catch (const std::exception&) {
     return false;  // the pass meets the entry's fault in its turn
   }
@@ -118,6 +123,8 @@ bool TPackedPrefetcher::Eligible(std::size_t i) {
 void TPackedPrefetcher::Begin(std::size_t i) {
   const TFieldList fields = EntryFields(queue_[i]);
   auto ahead = std::make_shared<TAhead>(pass_.Folder(), fields[1], SizeField(fields, queue_[i]));
+  // What an earlier try left is gone on with by the pass, from where it stopped.
+  if (ahead->part.Held() != 0) return;
   ahead->server = servers_.InTurn(0);
   ahead->url = servers_.PackedUrl(ahead->server, fields[2], fields[1]);
   const HttpClient::Request request = ahead->part.RequestFor(ahead->url);

@@ -5,8 +5,9 @@
 // one, in queue order, with every window call as before: an entry whose
 // file came whole is unpacked at once, one cut short goes on from where it
 // stopped, and one that failed is fetched as if nothing had been tried.
-// Only the first server in turn is asked ahead, only while no speed limit
-// is set, and no more after any answer that is not a whole file.
+// Only files of a few MiB are asked ahead, only from the first server in
+// turn, only while no speed limit is set, and no more after any answer
+// that is not a whole file.
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>

@@ -43,9 +43,20 @@ class HttpTransfers {
   // thread may call it, a handler too.
   void Start(const HttpClient::Request& request, Handlers handlers);
 
+  // A request waiting for its turn, for the implementations.
+  struct TQueued {
+    HttpClient::Request request;
+    Handlers handlers;
+  };
   struct TImpl;
 
  private:
+  // The transfer's last word to its owner; a failure of the owner's there
+  // is the owner's alone.
+  static void Tell(const Handlers& handlers, const Ending& ending) noexcept;
+  // How a cancel ends a transfer, opened or not.
+  static Ending Cancelled(bool opened);
+
   std::unique_ptr<TImpl> impl_;
 };
 

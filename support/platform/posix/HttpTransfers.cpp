@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/platform/HttpHeaders.h"
+#include "support/platform/posix/CurlOptions.h"
 
 namespace orv::platform {
 
@@ -27,10 +28,7 @@ constexpr int kPollMilliseconds = 10;
 constexpr long kReceiveBuffer = 256L << 10;
 constexpr const char* kCancelled = "the transfer was cancelled";
 
-struct TQueued {
-  HttpClient::Request request;
-  HttpTransfers::Handlers handlers;
-};
+using TQueued = HttpTransfers::TQueued;
 
 curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
   // Not inherited by the game the launcher starts.
@@ -42,8 +40,9 @@ curl_socket_t OpenSocket(void*, curlsocktype, curl_sockaddr* address) {
 struct TRunning {
   TQueued job;
   const std::atomic<bool>* cancelled;
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl{nullptr, curl_easy_cleanup};
+  // The lines outlive the handle that points at them.
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> lines{nullptr, curl_slist_free_all};
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl{nullptr, curl_easy_cleanup};
   TAnswerHeaders headers;
   bool opened = false;
   std::string failure;
@@ -91,14 +90,6 @@ size_t ReadHeader(char* data, size_t size, size_t count, void* userdata) {
   return size * count;
 }
 
-void CallEnded(TRunning& running, const HttpTransfers::Ending& ending) {
-  try {
-    if (running.job.handlers.onEnded) running.job.handlers.onEnded(ending);
-  } catch (...) {
-    // the transfer is over; its owner learns no more from it
-  }
-}
-
 }  // namespace
 
 struct HttpTransfers::TImpl {
@@ -128,7 +119,7 @@ struct HttpTransfers::TImpl {
     try {
       Prepare(*transfer);
     } catch (const std::exception& error) {
-      CallEnded(*transfer, {HttpClient::Outcome::NotOpened, error.what(), false});
+      Tell(transfer->job.handlers, {HttpClient::Outcome::NotOpened, error.what(), false});
       return;
     }
     connected = true;
@@ -147,15 +138,7 @@ struct HttpTransfers::TImpl {
     }
     curl_easy_setopt(curl, CURLOPT_URL, transfer.job.request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.lines.get());
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    SetTransferRules(curl, options);
     curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
@@ -197,7 +180,7 @@ struct HttpTransfers::TImpl {
                        : transfer->opened                                               ? HttpClient::Outcome::Interrupted
                                                                                         : HttpClient::Outcome::NotOpened;
     }
-    CallEnded(*transfer, ending);
+    Tell(transfer->job.handlers, ending);
   }
 
   // Ends every transfer under way as a cancel does, closing the connections.
@@ -210,8 +193,7 @@ struct HttpTransfers::TImpl {
       NewMulti();
     }
     for (const std::unique_ptr<TRunning>& transfer : ended)
-      CallEnded(*transfer, {transfer->opened ? HttpClient::Outcome::Interrupted : HttpClient::Outcome::NotOpened,
-                            kCancelled, false});
+      Tell(transfer->job.handlers, Cancelled(transfer->opened));
   }
 
   void Drive() {
@@ -233,10 +215,7 @@ struct HttpTransfers::TImpl {
       }
       if (stop || halted) {
         if (connected) EndRunning();
-        for (TQueued& job : taken) {
-          TRunning never{std::move(job), nullptr};
-          CallEnded(never, {HttpClient::Outcome::NotOpened, kCancelled, false});
-        }
+        for (const TQueued& job : taken) Tell(job.handlers, Cancelled(false));
         if (stop) return;
       } else {
         for (TQueued& job : taken) Begin(std::move(job));

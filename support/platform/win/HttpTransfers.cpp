@@ -17,20 +17,9 @@ namespace orv::platform {
 
 namespace {
 
-struct TQueued {
-  HttpClient::Request request;
-  HttpTransfers::Handlers handlers;
-};
+using TQueued = HttpTransfers::TQueued;
 
 constexpr const char* kCancelled = "the transfer was cancelled";
-
-void CallEnded(const HttpTransfers::Handlers& handlers, const HttpTransfers::Ending& ending) {
-  try {
-    if (handlers.onEnded) handlers.onEnded(ending);
-  } catch (...) {
-    // the transfer is over; its owner learns no more from it
-  }
-}
 
 }  // namespace
 
@@ -73,7 +62,7 @@ struct HttpTransfers::TImpl {
       }
       if (Halted() || stopped) {
         client.reset();  // its connection is closed
-        CallEnded(job.handlers, {HttpClient::Outcome::NotOpened, kCancelled, false});
+        Tell(job.handlers, Cancelled(false));
         continue;
       }
       if (!client) client = std::make_unique<HttpClient>(own);
@@ -100,7 +89,7 @@ struct HttpTransfers::TImpl {
       ending.outcome = client.LastStatus() > 0 ? HttpClient::Outcome::Interrupted : HttpClient::Outcome::NotOpened;
       ending.error = error.what();
     }
-    CallEnded(job.handlers, ending);
+    Tell(job.handlers, ending);
   }
 };
 
@@ -123,7 +112,7 @@ HttpTransfers::~HttpTransfers() {
   impl_->queuedOrEnding.notify_all();
   for (std::thread& thread : impl_->threads) thread.join();
   impl_->watch.join();
-  for (const TQueued& job : left) CallEnded(job.handlers, {HttpClient::Outcome::NotOpened, kCancelled, false});
+  for (const TQueued& job : left) Tell(job.handlers, Cancelled(false));
 }
 
 void HttpTransfers::Start(const HttpClient::Request& request, Handlers handlers) {
