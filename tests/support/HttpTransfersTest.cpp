@@ -101,7 +101,9 @@ TEST(HttpTransfersTest, ACancelEndsEveryTransferAndEveryWaitingRequestAtOnce) {
   HttpTransfers transfers(options, 3);
   for (int i = 0; i < 6; ++i) {
     const std::string path = "f" + std::to_string(i);
-    server.SetFault(path, {Fault::Kind::StallAfter, 1000});
+    Fault stall{Fault::Kind::StallAfter};
+    stall.bytes = 1000;
+    server.SetFault(path, stall);
     HttpClient::Request request;
     request.url = server.Url(path);
     transfers.Start(request, seen.For(i));

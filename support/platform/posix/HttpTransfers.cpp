@@ -139,7 +139,6 @@ struct HttpTransfers::TImpl {
     curl_easy_setopt(curl, CURLOPT_URL, transfer.job.request.url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, transfer.lines.get());
     SetTransferRules(curl, options);
-    curl_easy_setopt(curl, CURLOPT_PIPEWAIT, 1L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, OpenSocket);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, transfer.errorBuffer);
