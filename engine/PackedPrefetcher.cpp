@@ -38,6 +38,7 @@ struct TPackedPrefetcher::TAhead {
   std::string url;
   std::size_t server = 0;
   bool usable = false;
+  long errorStatus = 0;
   std::atomic<std::int64_t> received{0};
   // Under the prefetcher's mutex.
   bool ended = false;
@@ -89,6 +90,8 @@ TPrefetched TPackedPrefetcher::Take(std::size_t i, const std::function<void(std:
   }
   if (ahead->usable) taken.received = ahead->received.load();
   taken.server = ahead->server;
+  taken.errorStatus = ahead->errorStatus;
+  taken.url = ahead->url;
   return taken;
 }
 
@@ -140,6 +143,7 @@ void TPackedPrefetcher::Begin(std::size_t i) {
     // A partial body or an error page is left to the pass, which judges it.
     const bool usable = answer.status >= 200 && answer.status < 300 && answer.status != 206;
     if (!usable) refused_ = true;
+    if (answer.status < 200 || answer.status >= 300) ahead->errorStatus = answer.status;
     if (usable) ahead->part.Open(answer, ahead->url);
     ahead->usable = usable;
   };

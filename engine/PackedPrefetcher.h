@@ -36,6 +36,8 @@ struct TPrefetched {
   std::int64_t received = 0;   // body bytes that arrived ahead, whole or not
   std::size_t server = 0;      // which server sent them
   bool stalled = false;        // the server answered, then sent nothing
+  long errorStatus = 0;        // the server answered with this error status
+  std::string url;             // what was asked for
 };
 
 class TPackedPrefetcher {
