@@ -70,7 +70,8 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
     // follows the byte count, not the size of a write.
     sink(data, size);
     if (reportProgress) {
-      position = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t{position} + static_cast<std::int64_t>(size), INT32_MAX));
+      const std::int64_t moved = std::int64_t{position} + static_cast<std::int64_t>(size);
+      position = static_cast<std::int32_t>(std::min<std::int64_t>(moved, INT32_MAX));
       pass_.Calls().SetFileProgress(position);
     }
     if (control) HoldToLimit(pacer, *control, size);

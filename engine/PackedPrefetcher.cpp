@@ -114,7 +114,8 @@ bool TPackedPrefetcher::Eligible(std::size_t i) {
     if (!keys_.insert(TPartialDownload::KeyFor(fields[1], size)).second) return false;
     const TTransferSwitch* control = pass_.Options().Switch;
     const std::atomic<bool>* halted = pass_.Options().Http.cancelled;
-    if (refused_ || size <= 0 || size > kLargestAhead || (halted && *halted) || pass_.Options().Http.maxBytesPerSecond != 0 ||
+    if (refused_ || size <= 0 || size > kLargestAhead || (halted && *halted) ||
+        pass_.Options().Http.maxBytesPerSecond != 0 ||
         (control && control->SpeedLimit() != 0) || servers_.Unreachable(servers_.InTurn(0)))
       return false;
     return !plan_.DeltaFor(pass_.LocalPath(fields[2]));

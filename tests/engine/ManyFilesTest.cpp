@@ -112,7 +112,8 @@ TEST_F(ManyFilesTest, APauseClosesEveryTransferUnderWayAndEachGoesOnWithARange) 
   // folder may miss names while others come and go.
   std::vector<fs::path> names;
   for (int i = 0; i < 8; ++i)
-    names.push_back(game / ".updater-work" / (TPartialDownload::KeyFor(Md5Of(contents[i]), PackedSize(i)) + ".partial"));
+    names.push_back(game / ".updater-work" /
+                    (TPartialDownload::KeyFor(Md5Of(contents[i]), PackedSize(i)) + ".partial"));
   const auto partials = [&] {
     std::map<int, std::uintmax_t> sizes;
     for (int i = 0; i < 8; ++i) {

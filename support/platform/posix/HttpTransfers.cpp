@@ -175,9 +175,10 @@ struct HttpTransfers::TImpl {
     } else {
       ending.error = transfer->errorBuffer[0] ? std::string(transfer->errorBuffer) : curl_easy_strerror(code);
       ending.stalled = transfer->opened && code == CURLE_OPERATION_TIMEDOUT;
-      ending.outcome = code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL ? HttpClient::Outcome::BadUrl
-                       : transfer->opened                                               ? HttpClient::Outcome::Interrupted
-                                                                                        : HttpClient::Outcome::NotOpened;
+      const bool badUrl = code == CURLE_URL_MALFORMAT || code == CURLE_UNSUPPORTED_PROTOCOL;
+      ending.outcome = badUrl              ? HttpClient::Outcome::BadUrl
+                       : transfer->opened ? HttpClient::Outcome::Interrupted
+                                          : HttpClient::Outcome::NotOpened;
     }
     Tell(transfer->job.handlers, ending);
   }
