@@ -60,7 +60,18 @@ TPackedPrefetcher::TPackedPrefetcher(TPassContext& pass, const TPatchServers& se
   }
 }
 
-TPackedPrefetcher::~TPackedPrefetcher() { transfers_.reset(); }
+TPackedPrefetcher::~TPackedPrefetcher() {
+  transfers_.reset();
+  // What came ahead for entries the pass never reached goes: a stopped pass
+  // leaves only what arrived of the file it was fetching.
+  for (const auto& [i, ahead] : ahead_) {
+    try {
+      ahead->part.Discard();
+    } catch (const std::exception&) {
+      // the next pass's working folder clears what is not listed
+    }
+  }
+}
 
 TPrefetched TPackedPrefetcher::Take(std::size_t i, const std::function<void(std::int64_t)>& onWait) {
   if (i > 0) AskAhead(i);

@@ -45,7 +45,8 @@ class TPackedPrefetcher {
   // queue: the queued entry lines, which must outlive this.
   TPackedPrefetcher(TPassContext& pass, const TPatchServers& servers, const TQueuePlan& plan,
                     const std::vector<std::string>& queue);
-  // Cuts the transfers under way; what arrived stays for a later try.
+  // Cuts the transfers under way and removes what came for entries the pass
+  // did not take.
   ~TPackedPrefetcher();
   TPackedPrefetcher(const TPackedPrefetcher&) = delete;
   TPackedPrefetcher& operator=(const TPackedPrefetcher&) = delete;
