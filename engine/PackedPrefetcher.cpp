@@ -80,7 +80,9 @@ TPrefetched TPackedPrefetcher::Take(std::size_t i, const std::function<void(std:
     const std::lock_guard lock(mutex_);
     const auto found = ahead_.find(i);
     if (found == ahead_.end()) return {};
+    // The pass's own from now on: what arrives of it stays, also if the pass stops.
     ahead = found->second;
+    ahead_.erase(found);
   }
   for (;;) {
     {
@@ -92,7 +94,6 @@ TPrefetched TPackedPrefetcher::Take(std::size_t i, const std::function<void(std:
   TPrefetched taken;
   {
     const std::lock_guard lock(mutex_);
-    ahead_.erase(i);
     taken.stalled = ahead->stalled;
     if (ahead->whole) {
       taken.file = ahead->part.File();
