@@ -7,7 +7,10 @@
 # BUILD_DIR  build folder with cli/update-client and bench/bench_files
 #            (default: <repo>/build).   RUNS  runs per timed figure (default 3).
 # SCENARIOS  which to run (default: "verify noop install big memory";
-#            also "load": 12,500 to 100,000 entries over 20,000 files).
+#            also "load": 12,500 to 100,000 entries over 20,000 files, and
+#            "many": 2,000 packed files against a parallel shell pipeline).
+# BEFORE_UPDATER  an update-client of an earlier build, for "many" to show
+#            beside ours (its time and its system calls per file).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$root/build}
@@ -24,7 +27,7 @@ mkdir -p "$work"/{server,nginx,config}
 port=$((20000 + RANDOM % 30000))
 while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
 sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@ROOT@|$work/server|g" -e "s|@PORT@|$port|g" \
-  -e "s|access_log .*;|access_log off;|" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
+  -e "s|access_log .*;|access_log off;|" -e "s|@THROTTLE@||" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log"
 cleanup() { kill "$(cat "$work/nginx/nginx.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
@@ -157,5 +160,42 @@ load)
       printf "  %6d entries: %6.2f s  %6.1f us/entry (x%.2f of the smallest list)  peak %6.1f MiB\n",
         n, s, s / n * 1e6, (s / n) / base, kb / 1024 }'
   done ;;
+many)
+  # What a skilled operator would script: 16 downloads at once into .bz2
+  # files, bunzip2 on both cores, then md5sum -c over the result.
+  "$gen" "$work/many" 2000 65536 65536 6
+  publish "$work/many" many 1 0 1
+  echo "many small files: 2000 files of 64 KiB, packed, into an empty folder"
+  awk -v url="$url/many/" -v out="$work/pipe/" '{ printf "url = \"%s%s.bz2\"\noutput = \"%s%s.bz2\"\n", url, $2, out, $2 }' \
+    "$work/many.sums" >"$work/many.curl"
+  pipeline() {
+    curl -s --parallel --parallel-max 16 --create-dirs -K "$work/many.curl" &&
+      (cd "$work/pipe" && find . -name '*.bz2' -print0 | xargs -0 -P2 -n 64 bunzip2 &&
+         md5sum -c --quiet "$work/many.sums")
+  }
+  export -f pipeline; export work
+  BEFORE="rm -rf '$work/game'; mkdir -p '$work/game'"
+  ours=$(best "$updater" -C "$work/game" -u "$url/many/" --full-check)
+  before=
+  [[ -n ${BEFORE_UPDATER:-} ]] && before=$(best "$BEFORE_UPDATER" -C "$work/game" -u "$url/many/" --full-check)
+  BEFORE="rm -rf '$work/pipe'"
+  peer=$(best bash -c pipeline)
+  BEFORE=
+  "$updater" -C "$work/game" -u "$url/many/" --full-check >/dev/null 2>&1 || true
+  diff -r -q -x .updater-work "$work/game" "$work/pipe" && echo "  (both folders identical)"
+  row "many-file install" "$ours" "$peer" "curl --parallel pipeline"
+  [[ -n $before ]] && row "many-file install" "$ours" "$before" "the earlier build"
+  if command -v strace >/dev/null; then
+    # System calls per installed file, counted over the whole pass.
+    for who in ours ${BEFORE_UPDATER:+before}; do
+      program=$updater; [[ $who == before ]] && program=$BEFORE_UPDATER
+      rm -rf "$work/game"; mkdir -p "$work/game"
+      strace -f -c -o "$work/$who.strace" "$program" -C "$work/game" -u "$url/many/" --full-check >/dev/null 2>&1
+      awk -v who="$who" '$NF == "total" { total = $4 } $NF ~ /^(openat2?|unlinkat|write|clone3?|futex)$/ { n[$NF] = $4 }
+        END { printf "  system calls per file, %-6s %6.1f (openat2 %.1f, openat %.1f, unlinkat %.1f, write %.1f, clone3 %.1f, futex %.1f)\n",
+              who, total / 2000, n["openat2"] / 2000, n["openat"] / 2000, n["unlinkat"] / 2000, n["write"] / 2000,
+              n["clone3"] / 2000, n["futex"] / 2000 }' "$work/$who.strace"
+    done
+  fi ;;
 *) echo "unknown scenario $scenario" >&2; exit 2 ;;
 esac; done

@@ -15,7 +15,6 @@ namespace orv {
 
 namespace {
 
-constexpr std::int32_t kBlockSize = 1024;
 // How often a wait for the speed limit looks whether the pass was halted.
 constexpr auto kHaltPoll = std::chrono::milliseconds(20);
 
@@ -53,7 +52,8 @@ class TOpenTransfer {
 TDownloader::TDownloader(TPassContext& pass) : pass_(pass), http_(pass.Options().Http) {}
 
 HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
-                                          const TBodySink& sink, bool reportProgress, std::int64_t maxBytes) {
+                                          const TBodySink& sink, bool reportProgress, std::int64_t maxBytes,
+                                          const std::function<void()>& beforeClosed) {
   std::int32_t position = static_cast<std::int32_t>(std::min<std::int64_t>(request.from, INT32_MAX));
   lastDownloadSize_ = 0;
   cutByPause_ = false;
@@ -67,40 +67,44 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
     if (lastDownloadSize_ > maxBytes)
       throw EOverlongBody(Tr("The server sent more than {size} bytes, more than the file can be",
                              {{"size", std::to_string(maxBytes)}}));
-    if (queueReceived_) {
-      *queueReceived_ += static_cast<std::int64_t>(size);
-      pass_.Calls().SetDownloadedBytes(*queueReceived_);
-    }
-    // Handed on in blocks of at most 1 KiB so that the file gauge moves smoothly.
-    for (std::size_t done = 0; done < size;) {
-      const auto block = static_cast<std::int32_t>(std::min<std::size_t>(kBlockSize, size - done));
-      sink(data + done, static_cast<std::size_t>(block));
-      done += static_cast<std::size_t>(block);
-      if (reportProgress) {
-        position += block;
-        pass_.Calls().SetFileProgress(position);
-      }
+    CountReceived(static_cast<std::int64_t>(size));
+    // Handed on whole: the sink writes in large blocks, and the file gauge
+    // follows the byte count, not the size of a write.
+    sink(data, size);
+    if (reportProgress) {
+      const std::int64_t moved = std::int64_t{position} + static_cast<std::int64_t>(size);
+      position = static_cast<std::int32_t>(std::min<std::int64_t>(moved, INT32_MAX));
+      pass_.Calls().SetFileProgress(position);
     }
     if (control) HoldToLimit(pacer, *control, size);
   };
   HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
-  try {
+  {
     const TOpenTransfer open(control);
-    outcome = http_.Get(request, onOpened, receive);
-    lastDownloadError_ = outcome == HttpClient::Outcome::Complete ? std::string() : http_.LastError();
-  } catch (const ETransferHalted& error) {
-    outcome = http_.LastAnswer().status > 0 ? HttpClient::Outcome::Interrupted : HttpClient::Outcome::NotOpened;
-    lastDownloadError_ = error.what();
-  } catch (const EOverlongBody& error) {
-    // A server that misbehaves so is not asked for more.
-    outcome = HttpClient::Outcome::NotOpened;
-    lastDownloadError_ = error.what();
+    try {
+      outcome = http_.Get(request, onOpened, receive);
+      lastDownloadError_ = outcome == HttpClient::Outcome::Complete ? std::string() : http_.LastError();
+    } catch (const ETransferHalted& error) {
+      outcome = http_.LastAnswer().status > 0 ? HttpClient::Outcome::Interrupted : HttpClient::Outcome::NotOpened;
+      lastDownloadError_ = error.what();
+    } catch (const EOverlongBody& error) {
+      // A server that misbehaves so is not asked for more.
+      outcome = HttpClient::Outcome::NotOpened;
+      lastDownloadError_ = error.what();
+    }
+    if (beforeClosed) beforeClosed();
   }
   pass_.ThrowIfCancelled();
   cutByPause_ = outcome != HttpClient::Outcome::Complete && control && control->Pauses() != pausesBefore;
   // The file gauge holds what arrived while the pass is paused.
   if (!cutByPause_) pass_.Calls().SetFileProgress(0);
   return outcome;
+}
+
+void TDownloader::CountReceived(std::int64_t bytes) {
+  if (!queueReceived_ || bytes <= 0) return;
+  *queueReceived_ += bytes;
+  pass_.Calls().SetDownloadedBytes(*queueReceived_);
 }
 
 std::string TDownloader::DownloadFailure() const {

@@ -41,9 +41,12 @@ class TDownloader {
   bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
                         std::int64_t maxBytes);
   using TBodySink = std::function<void(const char* data, std::size_t size)>;
-  // The file gauge starts at the bytes the request skips.
+  // The file gauge starts at the bytes the request skips. beforeClosed runs
+  // once the transfer has ended, while it still counts as open: what it
+  // writes is in place before a pause sees the transfer closed.
   HttpClient::Outcome Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
-                               const TBodySink& sink, bool reportProgress, std::int64_t maxBytes);
+                               const TBodySink& sink, bool reportProgress, std::int64_t maxBytes,
+                               const std::function<void()>& beforeClosed = {});
 
   // Whether the last transfer was cut by a pause of the pass: it is to be
   // asked for again once the pass goes on, and is no failure.
@@ -58,6 +61,8 @@ class TDownloader {
   // The queue's downloads are counted from 0 until StopCounting.
   void StartCounting() { queueReceived_ = 0; }
   void StopCounting() { queueReceived_.reset(); }
+  // Bytes of the queue's that arrived by another way, counted now.
+  void CountReceived(std::int64_t bytes);
   std::int64_t QueueReceived() const { return queueReceived_.value_or(0); }
 
  private:

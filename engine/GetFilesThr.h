@@ -14,6 +14,7 @@
 #include "engine/PassFrontEnd.h"
 #include "engine/PassOptions.h"
 #include "engine/PassOutcome.h"
+#include "support/Misc.h"
 
 namespace orv {
 
@@ -22,10 +23,12 @@ class TInstaller;
 class TListFile;
 class TListSource;
 class TPackedFetcher;
+class TPackedPrefetcher;
 class TPassContext;
 class TPatchServers;
 class TQueuePlan;
 class TSelfUpdate;
+struct TPackedFetch;
 struct TQueuedUnpack;
 
 class GFilesThread {
@@ -61,7 +64,9 @@ class GFilesThread {
   void OfferChannels();
   void ApplyList(const TListFile& list);
   // False when the entry's download failed and the queue stops.
-  bool ProcessEntry(const std::string& line, std::deque<TQueuedUnpack>& pipeline, bool& failed);
+  bool ProcessEntry(std::size_t i, TPackedPrefetcher& ahead, std::deque<TQueuedUnpack>& pipeline, bool& failed);
+  // The i-th queued entry's packed file: what came ahead, else fetched now.
+  TPackedFetch FetchEntry(std::size_t i, const TFieldList& fields, TPackedPrefetcher& ahead);
   void EndWithFailure(const std::string& cause) noexcept;
   void EndCancelled() noexcept;
   TPassOutcome Outcome(TPassEnd end) const;

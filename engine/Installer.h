@@ -1,5 +1,5 @@
 #pragma once
-// Putting queued files in place: each unpacked on a thread of its own, or
+// Putting queued files in place: each unpacked by the shared workers, or
 // built from a delta, its sum checked, its old version backed up, and moved
 // into place in queue order; a copy with a wrong sum is fetched again.
 #include <cstddef>

@@ -16,6 +16,9 @@ constexpr std::string_view kSourceSuffix = ".source";
 constexpr std::string_view kNextSuffix = ".next";
 // A URL and a validator; anything longer was not written by us.
 constexpr std::int32_t kLongestSource = 4096;
+// Bytes are written to the file in blocks of this size: a transfer hands
+// them over a few KiB at a time.
+constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
 
 bool IsDigits(std::string_view text, std::string_view allowed) {
   return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
@@ -49,11 +52,20 @@ TPartialDownload::TPartialDownload(const platform::TAnchoredFolder& folder, cons
       source_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kSourceSuffix)),
       next_(data_ + std::string(kNextSuffix)) {}
 
-TPartialDownload::~TPartialDownload() = default;
+TPartialDownload::~TPartialDownload() {
+  try {
+    Close();
+  } catch (const std::exception&) {
+    // what reached the file stays; a later try asks for the rest
+  }
+}
 
 std::int64_t TPartialDownload::Held() const {
-  const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
-  return data ? data->Size() : 0;
+  if (!held_) {
+    const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
+    held_ = data ? data->Size() : 0;
+  }
+  return *held_;
 }
 
 HttpClient::Request TPartialDownload::RequestFor(const std::string& url) const {
@@ -93,19 +105,38 @@ void TPartialDownload::Open(const HttpClient::Answer& answer, const std::string&
     source->Close();
   }
   file_ = folder_.CreateNew(data_);
+  held_ = 0;
 }
 
 void TPartialDownload::Write(const char* data, std::size_t size) {
-  file_->WriteBuffer(data, static_cast<std::int32_t>(size));
+  if (pending_.size() + size > kWriteBlock) WritePending();
+  if (size >= kWriteBlock) {
+    file_->WriteBuffer(data, static_cast<std::int32_t>(size));
+  } else {
+    if (pending_.capacity() < kWriteBlock) pending_.reserve(kWriteBlock);
+    pending_.insert(pending_.end(), data, data + size);
+  }
+  *held_ += static_cast<std::int64_t>(size);
+}
+
+void TPartialDownload::WritePending() {
+  if (pending_.empty()) return;
+  file_->WriteBuffer(pending_.data(), static_cast<std::int32_t>(pending_.size()));
+  pending_.clear();
 }
 
 void TPartialDownload::Close() {
   if (!file_) return;
   const std::unique_ptr<TFileStream> file = std::move(file_);
+  std::vector<char> pending = std::move(pending_);
+  pending_.clear();
+  if (!pending.empty()) file->WriteBuffer(pending.data(), static_cast<std::int32_t>(pending.size()));
   file->Close();
 }
 
 void TPartialDownload::Discard() {
+  pending_.clear();
+  held_ = 0;
   file_.reset();
   // A folder or a link at a name is no data of ours either: it goes too.
   folder_.RemoveTree(data_);
@@ -122,7 +153,7 @@ void TPartialDownload::GoOnInNewFile(std::int64_t held) {
     const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
     if (!data || data->Size() != held)
       throw EAnswerDoesNotFit(Tr("the partial download {file} went away", {{"file", folder_.Describe(data_)}}));
-    std::vector<char> buffer(1 << 16);
+    std::vector<char> buffer(kWriteBlock);
     for (std::int64_t left = held; left > 0;) {
       const auto count = static_cast<std::int32_t>(std::min<std::int64_t>(left, static_cast<std::int64_t>(buffer.size())));
       data->ReadBuffer(buffer.data(), count);

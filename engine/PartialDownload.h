@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/Stream.h"
 #include "support/platform/AnchoredFolder.h"
@@ -45,7 +46,7 @@ class TPartialDownload {
 
   // The data's path in the folder.
   const std::string& File() const { return data_; }
-  // The bytes held now.
+  // The bytes held now, looked up once and then counted.
   std::int64_t Held() const;
   // Whether the data held was begun by an earlier answer than the last.
   bool Resumed() const { return resumed_; }
@@ -57,6 +58,7 @@ class TPartialDownload {
   // held on is added to them, a whole body replaces them. Raises
   // EAnswerDoesNotFit for a partial body that starts elsewhere.
   void Open(const HttpClient::Answer& answer, const std::string& url);
+  // Gathered into large blocks before they reach the file.
   void Write(const char* data, std::size_t size);
   // Ends the writing; what arrived stays for a later try.
   void Close();
@@ -65,12 +67,15 @@ class TPartialDownload {
 
  private:
   void GoOnInNewFile(std::int64_t held);
+  void WritePending();
 
   const platform::TAnchoredFolder& folder_;
   const std::string data_;
   const std::string source_;
   const std::string next_;
   std::unique_ptr<TFileStream> file_;
+  std::vector<char> pending_;  // written bytes not yet in file_
+  mutable std::optional<std::int64_t> held_;
   bool resumed_ = false;
 };
 

@@ -9,6 +9,7 @@
 #include "support/DigestingStream.h"
 #include "support/ParallelBZip2.h"
 #include "support/SafeText.h"
+#include "support/WorkerPool.h"
 
 namespace orv {
 
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::int32_t kBlockSize = 65536;
+// Large blocks: each write of the unpacked file is a system call.
+constexpr std::int32_t kBlockSize = std::int32_t{1} << 18;
 
 void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
                 const std::function<void(TStream& sender)>& onStep) {
@@ -76,13 +78,14 @@ TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, st
       files_(std::move(files)),
       listedSum_(std::move(listedSum)),
       maxOutput_(maxOutput),
-      cancelled_(cancelled),
-      thread_([this] { Run(); }) {}
+      cancelled_(cancelled) {
+  TWorkerPool::Shared().Submit([this] { Run(); });
+}
 
 TUnpackJob::~TUnpackJob() {
-  if (thread_.joinable()) thread_.join();
-  RemoveQuietly(folder_, files_.part);
-  RemoveQuietly(folder_, files_.packed);
+  WaitUntilEnded();
+  if (!moved_) RemoveQuietly(folder_, files_.part);
+  if (!packedRemoved_) RemoveQuietly(folder_, files_.packed);
 }
 
 void TUnpackJob::Run() noexcept {
@@ -97,6 +100,7 @@ void TUnpackJob::Run() noexcept {
 }
 
 void TUnpackJob::Unpack() {
+  if (cancelled_ && *cancelled_) throw ECancelled();
   {
     const std::unique_ptr<TFileStream> input = folder_.OpenRead(files_.packed);
     const std::unique_ptr<TFileStream> part = folder_.CreateNew(files_.part);
@@ -108,6 +112,7 @@ void TUnpackJob::Unpack() {
   }
   // Removed once closed: Windows keeps an open file.
   RemoveQuietly(folder_, files_.packed);
+  packedRemoved_ = true;
 }
 
 bool TUnpackJob::WaitFor(std::chrono::milliseconds time) {
@@ -115,10 +120,16 @@ bool TUnpackJob::WaitFor(std::chrono::milliseconds time) {
   return ended_.wait_for(lock, time, [this] { return done_; });
 }
 
+void TUnpackJob::WaitUntilEnded() {
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [this] { return done_; });
+}
+
 void TUnpackJob::Commit() {
-  thread_.join();
+  WaitUntilEnded();
   if (error_) std::rethrow_exception(error_);
   MoveIntoPlace(folder_, files_.part, files_.target);
+  moved_ = true;
 }
 
 }  // namespace orv

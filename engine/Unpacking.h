@@ -11,7 +11,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "support/Stream.h"
 #include "support/platform/AnchoredFolder.h"
@@ -47,7 +46,7 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
 // is refused.
 void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& part, const std::string& target);
 
-// One queued file unpacked on a thread of its own while the pass goes on.
+// One queued file unpacked by the shared workers while the pass goes on.
 // Every name is relative to the folder.
 class TUnpackJob {
  public:
@@ -57,10 +56,11 @@ class TUnpackJob {
     std::string target;
   };
 
-  // Starts at once. The unpacking stops early when cancelled turns true.
+  // Queued for the workers at once. The unpacking stops early when
+  // cancelled turns true.
   TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum, std::int64_t maxOutput,
              const std::atomic<bool>* cancelled = nullptr);
-  // Waits for the thread; a part file not moved into place is removed.
+  // Waits for the unpacking; a part file not moved into place is removed.
   ~TUnpackJob();
   TUnpackJob(const TUnpackJob&) = delete;
   TUnpackJob& operator=(const TUnpackJob&) = delete;
@@ -77,6 +77,7 @@ class TUnpackJob {
  private:
   void Run() noexcept;
   void Unpack();
+  void WaitUntilEnded();
 
   const platform::TAnchoredFolder& folder_;
   const TFiles files_;
@@ -88,7 +89,9 @@ class TUnpackJob {
   std::condition_variable ended_;
   bool done_ = false;
   std::exception_ptr error_;
-  std::thread thread_;
+  // What is gone already needs no removal at the end.
+  bool packedRemoved_ = false;  // set by the worker before it ends
+  bool moved_ = false;
 };
 
 }  // namespace orv

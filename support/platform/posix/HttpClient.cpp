@@ -13,6 +13,7 @@
 #include "support/RatePacer.h"
 #include "support/platform/HttpHeaders.h"
 #include "support/platform/posix/ConnectionCutter.h"
+#include "support/platform/posix/CurlOptions.h"
 
 namespace orv {
 
@@ -130,15 +131,7 @@ HttpClient::HttpClient(Options options)
   handle_->curl.reset(curl_easy_init());
   if (!handle_->curl) throw std::runtime_error(Tr("The HTTP library could not create a connection handle"));
   CURL* curl = handle_->curl.get();
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, options.userAgent.c_str());
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, options.stallTimeoutSeconds);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // the pass runs on a worker thread
+  platform::SetTransferRules(curl, options);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, handle_->errorBuffer);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
