@@ -7,6 +7,7 @@
 #include "support/ListSignature.h"
 #include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
+#include "engine/Unpacking.h"
 #include "support/ZstdDelta.h"
 #include "tools/UnpackedList.h"
 #include "tools/VersionStore.h"
@@ -74,6 +75,27 @@ class TSideListCheck {
     }
   }
 
+  void CheckZstd(const std::string& path, const std::string& sum, std::int64_t listedSize) {
+    const std::string name = ZstdName(sum);
+    const auto listed = files_.find(path);
+    if (listed == files_.end() || listed->second.sum != sum)
+      return Problem(name + " is for \"" + path + "\" at a sum the update list does not give");
+    const fs::path file = folder_ / Utf8Path(name);
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) return Problem(name + " is missing");
+    if (size != static_cast<std::uintmax_t>(listedSize))
+      return Problem(name + " has " + std::to_string(size) + " bytes, not the listed " + std::to_string(listedSize));
+    try {
+      // Decoded as updaters decode it: within the listed size and window.
+      TFileStream input(file, TFileMode::fmOpenRead);
+      TDiscardingStream discard;
+      DecompressVerified(input, discard, listed->second.size, sum, [](TStream&) {}, TPackedFormat::Zstd);
+    } catch (const std::exception& failure) {
+      Problem(name + " does not give \"" + path + "\": " + failure.what());
+    }
+  }
+
   std::vector<std::string> problems;
 
  private:
@@ -105,6 +127,7 @@ std::vector<std::string> CheckSideList(const fs::path& folder, const TListFile& 
     TSideListCheck check(folder, *side, files);
     check.CheckSizes();
     for (const TDelta& delta : side->Deltas()) check.CheckDelta(delta);
+    for (const auto& [key, size] : side->Zstds()) check.CheckZstd(key.first, key.second, size);
     return check.problems;
   } catch (const std::exception& error) {
     return {name + ": " + error.what()};
