@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every benchmark, side by side with the tools people know: installs what is
 # missing, builds, then runs the digest (one file and many), decompression,
-# pass and resume figures.
+# pass, resume, delta and zstd figures.
 #   bash bench/run.sh [WORK_DIR]      (WORK_DIR needs about 4 GiB free)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,3 +15,4 @@ echo; echo "== bzip2 decompression"; bash bench/bunzip.sh "$@"
 echo; echo "== update passes"; bash bench/pass.sh "$@"
 echo; echo "== resumed download"; bash bench/resume.sh "$@"
 echo; echo "== deltas"; bash bench/delta.sh "$@"
+echo; echo "== zstd copies"; bash bench/zstd.sh "$@"

@@ -78,12 +78,17 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
   fetched.resumed = part.Held() == size;
   std::string cause;
   // Named by its content, so no cache can hold another release's copy under its name.
-  if (fetched.resumed || DownloadPart(part, servers_.ListServerUrl() + ZstdName(fields[1]), size, cause) ==
-                             TPartOutcome::Complete) {
-    fetched.file = part.File();
-    fetched.size = part.Held();
-    fetched.resumed = fetched.resumed || part.Resumed();
+  if (!fetched.resumed &&
+      DownloadPart(part, servers_.ListServerUrl() + ZstdName(fields[1]), size, cause) != TPartOutcome::Complete)
+    return fetched;
+  // The side list's size is exact: any other cannot be the copy it names.
+  if (part.Held() != size) {
+    part.Discard();
+    return fetched;
   }
+  fetched.file = part.File();
+  fetched.size = size;
+  fetched.resumed = fetched.resumed || part.Resumed();
   return fetched;
 }
 

@@ -62,6 +62,8 @@ class DeltaPassTest : public ::testing::Test {
     options.release = release.path();
     options.out = Out();
     options.secretKeyFile = secretKeyFile;
+    // Whole files as .bz2 only: what a failed delta falls back to is then one file.
+    options.zstd = false;
     tools::BuildTree(options);
   }
   fs::path Out() const { return served / "upd/patch"; }

@@ -104,10 +104,19 @@ TEST_F(ZstdPassTest, WholeFileComesAsItsZstdCopyUnlessSwitchedOff) {
 }
 
 TEST_F(ZstdPassTest, UnusableCopyBringsTheBz2FileWithoutAFailure) {
+  // Another frame in the copy's place, padded with a skippable frame to the
+  // listed size, so that only decoding it can tell.
   const auto replaceCopy = [this](const std::string& bytes) {
+    const std::int64_t listed = CopySize();
     WriteFileBytes(served / "other", bytes);
     fs::remove(Out() / Copy());
     tools::PackZstdFile(served / "other", Out() / Copy());
+    const std::int64_t padding = listed - CopySize() - 8;
+    ASSERT_GE(padding, 0);
+    std::string skippable = "\x50\x2a\x4d\x18";
+    for (int shift = 0; shift < 32; shift += 8) skippable += static_cast<char>((padding >> shift) & 0xff);
+    WriteFileBytes(Out() / Copy(), ReadFileBytes(Out() / Copy()) + skippable + std::string(padding, '\0'));
+    ASSERT_EQ(CopySize(), listed);
   };
   struct Case {
     const char* name;
@@ -121,12 +130,13 @@ TEST_F(ZstdPassTest, UnusableCopyBringsTheBz2FileWithoutAFailure) {
          copy[copy.size() / 2] ^= 0x55;
          WriteFileBytes(Out() / Copy(), copy);
        }},
-      // Smaller than listed: served whole, and its sum is not the listed one.
+      {"smaller than listed", [this] { WriteFileBytes(Out() / Copy(), ReadFileBytes(Out() / Copy()).substr(1000)); }},
       {"another file's bytes", [&] { replaceCopy(content.substr(0, 400000) + "changed"); }},
       // A few hundred bytes that declare far more than the listed size.
       {"a bomb", [&] { replaceCopy(std::string(std::size_t{64} << 20, 'b')); }},
-      {"cut on every try", [this] { faults.SetFault(CopyUrl(), Fault{Fault::Kind::CutAfter, 50000, {}, 3}); }},
-      {"an error page", [this] { faults.SetFault(CopyUrl(), Fault{Fault::Kind::ServerError, 0, {}, 1}); }},
+      // Last: these faults hold for every later request of the copy.
+      {"cut on every try", [this] { faults.SetFault(CopyUrl(), Fault{Fault::Kind::CutAfter, 50000, {}, 0}); }},
+      {"an error page", [this] { faults.SetFault(CopyUrl(), Fault{Fault::Kind::ServerError, 0, {}, 0}); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

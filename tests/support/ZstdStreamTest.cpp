@@ -42,7 +42,9 @@ std::string Frame(const std::string& content, const TFrameSettings& settings = {
   std::string frame(ZSTD_compressBound(content.size()) + 64, '\0');
   ZSTD_outBuffer out{frame.data(), frame.size(), 0};
   ZSTD_inBuffer in{content.data(), content.size(), 0};
-  // Streamed: without a pledged size the header leaves the content size out.
+  // Streamed in steps, the encoder cannot know the size: the header then
+  // leaves it out and keeps the window asked for.
+  if (!settings.pledged) ZSTD_compressStream2(c, &out, &in, ZSTD_e_continue);
   while (ZSTD_compressStream2(c, &out, &in, ZSTD_e_end) != 0) {
   }
   ZSTD_freeCCtx(c);
