@@ -11,12 +11,14 @@
 # BUILD_DIR  build folder with cli/update-client, tools/patch-tree and
 #            bench/bench_files (default: <repo>/build).  RUNS (default 3).
 # BIG_MIB    size of the big file (default 500).
-# LIBS       the shared libraries of the size tree (default: /usr/lib/x86_64-linux-gnu/*.so*).
+# LIBS       the shared libraries of the size tree (default: /usr/lib/x86_64-linux-gnu/*.so*),
+#            LIB_MIB of them (default 48).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$root/build}
 RUNS=${RUNS:-3}
 BIG_MIB=${BIG_MIB:-500}
+LIB_MIB=${LIB_MIB:-48}
 updater=$BUILD_DIR/cli/update-client
 patchtree=$BUILD_DIR/tools/patch-tree
 gen=$BUILD_DIR/bench/bench_files
@@ -32,7 +34,7 @@ mkdir -p "$work"/{nginx,config,release,libs}
 port=$((20000 + RANDOM % 30000))
 while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
 sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@ROOT@|$work|g" -e "s|@PORT@|$port|g" \
-  -e "s|access_log .*;|access_log off;|" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
+  -e "s|@THROTTLE@||" -e "s|access_log .*;|access_log off;|" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
 nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log"
 cleanup() { kill "$(cat "$work/nginx/nginx.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT
@@ -85,9 +87,14 @@ awk -v z="$withZstd" -v b="$withBzip2" 'BEGIN {
   printf "peak memory        zstd %7.1f MiB   bzip2 (--no-zstd) %7.1f MiB   difference %+7.1f MiB\n",
     z / 1024, b / 1024, (z - b) / 1024 }'
 
-# A tree of real shared libraries, one copy of each (links skipped).
+# A tree of real shared libraries, one copy of each (links skipped), in
+# name order until LIB_MIB are in.
+total=0
 for lib in ${LIBS:-/usr/lib/x86_64-linux-gnu/*.so*}; do
-  [[ -f $lib && ! -L $lib ]] && cp "$lib" "$work/libs/"
+  [[ -f $lib && ! -L $lib ]] || continue
+  (( total < LIB_MIB << 20 )) || break
+  cp "$lib" "$work/libs/"
+  total=$((total + $(stat -c %s "$lib")))
 done
 echo "shared libraries: $(find "$work/libs" -type f | wc -l) files, $(mib "$(du -sb "$work/libs" | cut -f1)")"
 BEFORE="rm -rf '$work/libtree'"

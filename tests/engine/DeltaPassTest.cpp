@@ -217,6 +217,7 @@ TEST_F(DeltaPassTest, BombStopsRightAfterTheSideListsUnpackedSize) {
 TEST_F(DeltaPassTest, UpdaterWithoutDeltasNeverAsksForTheSideListOrADelta) {
   PassSettings settings;
   settings.useDeltas = false;
+  settings.useZstd = false;  // the side list names zstd copies too
   const PassRecord pass = Pass(settings);
   EXPECT_EQ(FinalStatus(pass), kAllUpdated);
   EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));
