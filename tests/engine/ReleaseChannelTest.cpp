@@ -105,6 +105,8 @@ TEST_F(ReleaseChannelTest, LiveBetaLiveFetchesOnlyTheFilesThatDifferEachWay) {
 
   // The file both channels publish alike is stored once.
   EXPECT_TRUE(fs::equivalent(Root() / "common.dat.bz2", Root() / "channels/beta/common.dat.bz2"));
+  const std::string common = ZstdName(Md5Of(std::string(30000, 'c')));
+  EXPECT_TRUE(fs::equivalent(Root() / common, Root() / "channels/beta" / common));
   EXPECT_FALSE(fs::equivalent(Root() / "game.dat.bz2", Root() / "channels/beta/game.dat.bz2"));
 }
 
