@@ -9,6 +9,7 @@
 #include "engine/Downloader.h"
 #include "engine/ListEntry.h"
 #include "engine/PackedFetcher.h"
+#include "engine/PartialDownload.h"
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
 #include "engine/QueuePlan.h"
@@ -91,11 +92,16 @@ TPackedFetch TInstaller::FetchWhole(const TFieldList& fields) {
   const std::int32_t listedSize = SizeField(fields, fields[2]);
   if (const std::optional<std::int64_t> zstd = plan_.ZstdFor(fields)) {
     pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(*zstd));
+    // As the plan counted it: what an earlier try left is not to come.
+    const std::int64_t held =
+        TPartialDownload(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], listedSize, TPackedFormat::Zstd)
+            .Held();
+    const std::int64_t planned = held > *zstd ? *zstd : *zstd - held;
     const std::int64_t before = downloads_.QueueReceived();
     TPackedFetch fetched = fetcher_.FetchZstd(fields, *zstd);
     if (!fetched.file.empty()) return fetched;
     // The total counts what came of the zstd copy, and the .bz2 file to come.
-    plan_.Recount(downloads_.QueueReceived() - before - *zstd + listedSize);
+    plan_.Recount(downloads_.QueueReceived() - before - planned + listedSize);
   }
   pass_.Calls().SetGaugeMax(TGauge::File, listedSize);
   return fetcher_.FetchPacked(fields, 0);
