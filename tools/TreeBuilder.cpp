@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "engine/ChannelList.h"
@@ -115,7 +116,8 @@ class TEntryMaker {
       for (std::size_t i; !failed && (i = next++) < files.size();) {
         try {
           entries[i] = Make(files[i], digests[i]);
-          if (options_.zstd) EnsureZstdCopy(options_.release / Utf8Path(files[i]), options_.out, entries[i].sum);
+          if (options_.zstd && Claim(entries[i].sum))
+            EnsureZstdCopy(options_.release / Utf8Path(files[i]), options_.out, entries[i].sum);
         } catch (...) {
           std::lock_guard lock(errorMutex);
           if (!error) error = std::current_exception();
@@ -149,8 +151,16 @@ class TEntryMaker {
     return digests;
   }
 
+  // Whether this worker writes the copy of that content: files of the same
+  // content would otherwise replace one copy at once, which Windows refuses.
+  bool Claim(const std::string& sum) {
+    std::lock_guard lock(reportMutex_);
+    return zstdClaimed_.insert(sum).second;
+  }
+
   const TBuildOptions& options_;
   const TPublishedTree& tree_;
+  std::set<std::string> zstdClaimed_;
   TVersionStore& versions_;
   TBuildReport& report_;
   std::mutex reportMutex_;
