@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every benchmark, side by side with the tools people know: installs what is
 # missing, builds, then runs the digest (one file and many), decompression,
-# pass and resume figures.
+# pass, resume, delta and zstd figures.
 #   bash bench/run.sh [WORK_DIR]      (WORK_DIR needs about 4 GiB free)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -17,3 +17,4 @@ echo; echo "== many small files"; SCENARIOS=many bash bench/pass.sh "$@"
 echo; echo "== resumed download"; bash bench/resume.sh "$@"
 echo; echo "== deltas"; bash bench/delta.sh "$@"
 echo; echo "== pass with no change"; bash bench/revalidate.sh "$@"
+echo; echo "== zstd copies"; bash bench/zstd.sh "$@"

@@ -51,6 +51,7 @@ struct Options {
   std::string hostsFile;
   std::string limitRate;  // as given; checked by ParseByteRate
   bool noDeltas = false;
+  bool noZstd = false;
   std::string channel;  // as given; empty: the one chosen before
 };
 
@@ -64,6 +65,7 @@ std::vector<std::string> RestartArguments(const Options& options) {
   if (!options.hostsFile.empty()) arguments.insert(arguments.end(), {"--hosts-file", options.hostsFile});
   if (!options.limitRate.empty()) arguments.insert(arguments.end(), {"--limit-rate", options.limitRate});
   if (options.noDeltas) arguments.push_back("--no-deltas");
+  if (options.noZstd) arguments.push_back("--no-zstd");
   return arguments;
 }
 
@@ -117,6 +119,7 @@ int RunOnePass(const Options& options) {
   // The consent prompt only with a player at the console to answer it.
   asked.AskForRights = isatty(STDIN_FILENO) == 1;
   asked.UseDeltas = !options.noDeltas;
+  asked.UseZstd = !options.noZstd;
   if (!options.limitRate.empty()) passSwitch.SetSpeedLimit(orv::ParseByteRate(options.limitRate).value());
   asked.Switch = &passSwitch;
   asked.RestartArguments = RestartArguments(given);
@@ -198,6 +201,8 @@ int main(int argc, char** argv) {
           "RATE"));
   app.add_flag("--no-deltas", options.noDeltas,
                "Fetch every changed file whole, never as a delta against the version in the game folder");
+  app.add_flag("--no-zstd", options.noZstd,
+               "Fetch every whole file as its .bz2 copy, never as the zstd copy the patch server may offer");
   app.add_option("--channel", options.channel,
                  "Switch the game folder to the release channel NAME the patch server offers (kept for later "
                  "passes; every listed file is checked against that channel's list)")

@@ -9,6 +9,7 @@
 #include "engine/Downloader.h"
 #include "engine/ListEntry.h"
 #include "engine/PackedFetcher.h"
+#include "engine/PartialDownload.h"
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
 #include "engine/QueuePlan.h"
@@ -88,15 +89,36 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
   return false;
 }
 
+TPackedFetch TInstaller::FetchWhole(const TFieldList& fields) {
+  const std::int32_t listedSize = SizeField(fields, fields[2]);
+  if (const std::optional<std::int64_t> zstd = plan_.ZstdFor(fields)) {
+    pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(*zstd));
+    // As the plan counted it: what an earlier try left is not to come.
+    const std::int64_t held =
+        TPartialDownload(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], listedSize, TPackedFormat::Zstd)
+            .Held();
+    const std::int64_t planned = held > *zstd ? *zstd : *zstd - held;
+    const std::int64_t before = downloads_.QueueReceived();
+    TPackedFetch fetched = fetcher_.FetchZstd(fields, *zstd);
+    if (!fetched.file.empty()) return fetched;
+    // The total counts what came of the zstd copy, and the .bz2 file to come.
+    plan_.Recount(downloads_.QueueReceived() - before - planned + listedSize);
+  }
+  pass_.Calls().SetGaugeMax(TGauge::File, listedSize);
+  return fetcher_.FetchPacked(fields, 0);
+}
+
 void TInstaller::StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched) {
   const TFieldList fields = EntryFields(entry.Line);
   pass_.ShowStatus(Tr("Extracting {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(std::min<std::int64_t>(fetched.size, INT32_MAX)));
   entry.Job = std::make_unique<TUnpackJob>(
-      pass_.Folder(), TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path)},
+      pass_.Folder(),
+      TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path), fetched.format},
       fields[1], plan_.UnpackBound(fields), pass_.CancelFlag());
   entry.Attempt = fetched.attempt;
   entry.Resumed = fetched.resumed;
+  entry.Format = fetched.format;
 }
 
 void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed) {
@@ -126,7 +148,8 @@ void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& f
 }
 
 bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
-  const std::size_t next = entry.Resumed ? entry.Attempt : entry.Attempt + 1;
+  const bool wasZstd = entry.Format == TPackedFormat::Zstd;
+  const std::size_t next = wasZstd ? 0 : entry.Resumed ? entry.Attempt : entry.Attempt + 1;
   // Gone first: the finished unpacking removes its packed file, whose name
   // the new copy takes.
   entry.Job.reset();
@@ -134,6 +157,7 @@ bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
   const TFieldList fields = EntryFields(entry.Line);
   pass_.ShowStatus(Tr("Downloading {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, SizeField(fields, entry.Line));
+  if (wasZstd) plan_.Recount(SizeField(fields, entry.Line));
   const TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
   if (fetched.file.empty()) {
     cause += Tr("; then cannot download {cause}", {{"cause", fetched.cause}});

@@ -26,6 +26,7 @@ struct TQueuedUnpack {
   std::unique_ptr<TUnpackJob> Job;
   std::size_t Attempt = 0;  // the try (TPatchServers::InTurn) whose server sent it
   bool Resumed = false;     // it was partly here before
+  TPackedFormat Format = TPackedFormat::Bzip2;
 };
 using TUnpackPipeline = std::deque<TQueuedUnpack>;
 
@@ -40,6 +41,9 @@ class TInstaller {
   // Installs the entry from a delta; false, with nothing shown, when there is
   // none or it cannot be used, and the whole file must come.
   bool InstalledByDelta(const TFieldList& fields, const std::string& target);
+  // The entry's packed file: its zstd copy where the plan takes one, else,
+  // or when that cannot be had, its .bz2 file from the servers in turn.
+  TPackedFetch FetchWhole(const TFieldList& fields);
   void StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched);
   // Moves finished unpackings into place, oldest first, until keep remain.
   void FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed);
@@ -48,6 +52,7 @@ class TInstaller {
  private:
   // An entry whose packed file had a wrong sum, fetched again from scratch
   // when it was resumed, else from the next server; false when none is left.
+  // A zstd copy that failed in any way is followed by the .bz2 file.
   // cause: why the copy was refused, to which a failure to fetch another is
   // added.
   bool FetchAgain(TQueuedUnpack& entry, std::string& cause);

@@ -211,7 +211,7 @@ std::string TListSource::UnpackList(const std::string& packedList) {
 std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevision,
                                                          const std::vector<std::string>& queue) {
   const TPassOptions& options = pass_.Options();
-  if (!options.UseDeltas) return nullptr;
+  if (!options.UseDeltas && !options.UseZstd) return nullptr;
   // From the server whose list the pass applies: the side list must be its.
   const std::string url = servers_.ListServerUrl() + std::string(kSideListName);
   try {

@@ -10,6 +10,7 @@
 #include "engine/PartialDownload.h"
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
+#include "engine/SideList.h"
 #include "engine/WorkFolder.h"
 #include "i18n/Texts.h"
 
@@ -66,6 +67,29 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
     causes.push_back(url + ": " + cause);
   }
   fetched.cause = causes.empty() ? Tr("none of the patch servers can be reached") : JoinText(causes, "; ");
+  return fetched;
+}
+
+TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t size) {
+  TPartialDownload part(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], SizeField(fields, fields[2]),
+                        TPackedFormat::Zstd);
+  TPackedFetch fetched;
+  fetched.format = TPackedFormat::Zstd;
+  if (part.Held() > size) part.Discard();
+  fetched.resumed = part.Held() == size;
+  std::string cause;
+  // Named by its content, so no cache can hold another release's copy under its name.
+  if (!fetched.resumed &&
+      DownloadPart(part, servers_.ListServerUrl() + ZstdName(fields[1]), size, cause) != TPartOutcome::Complete)
+    return fetched;
+  // The side list's size is exact: any other cannot be the copy it names.
+  if (part.Held() != size) {
+    part.Discard();
+    return fetched;
+  }
+  fetched.file = part.File();
+  fetched.size = size;
+  fetched.resumed = fetched.resumed || part.Resumed();
   return fetched;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/PackedFormat.h"
 #include "support/Misc.h"
 
 namespace orv {
@@ -20,6 +21,7 @@ class TPatchServers;
 struct TPackedFetch {
   std::string file;  // empty when no server delivered it
   std::int64_t size = 0;
+  TPackedFormat format = TPackedFormat::Bzip2;
   std::size_t attempt = 0;
   bool resumed = false;
   std::string cause;         // why the last server failed
@@ -31,6 +33,9 @@ class TPackedFetcher {
   TPackedFetcher(TPassContext& pass, TDownloader& downloads, TPatchServers& servers);
 
   TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
+  // The entry's zstd copy of the given size from the server whose side list
+  // offered it; no file when it cannot be had, and the .bz2 file serves.
+  TPackedFetch FetchZstd(const TFieldList& fields, std::int64_t size);
 
  private:
   enum class TPartOutcome { Complete, Unreachable, Stalled, Failed };

@@ -9,6 +9,7 @@
 #include "engine/PassContext.h"
 #include "engine/PatchServers.h"
 #include "engine/QueuePlan.h"
+#include "engine/SideList.h"
 #include "engine/WorkFolder.h"
 #include "support/TransferSwitch.h"
 #include "support/platform/HttpTransfers.h"
@@ -29,8 +30,11 @@ constexpr auto kWaitStep = std::chrono::milliseconds(16);
 }  // namespace
 
 struct TPackedPrefetcher::TAhead {
-  TAhead(const platform::TAnchoredFolder& folder, const std::string& sum, std::int32_t size)
-      : part(folder, std::string(TWorkFolder::kName), sum, size), maxBytes(BodyLimit(size)) {}
+  // packedSize: the zstd copy's listed size when format is zstd.
+  TAhead(const platform::TAnchoredFolder& folder, const std::string& sum, std::int32_t size, TPackedFormat format,
+         std::int64_t packedSize)
+      : part(folder, std::string(TWorkFolder::kName), sum, size, format),
+        maxBytes(format == TPackedFormat::Zstd ? packedSize : BodyLimit(size)) {}
 
   // The transfer's own until it has ended.
   TPartialDownload part;
@@ -53,7 +57,7 @@ TPackedPrefetcher::TPackedPrefetcher(TPassContext& pass, const TPatchServers& se
   if (!queue_.empty()) {
     try {
       const TFieldList fields = EntryFields(queue_.front());
-      keys_.insert(TPartialDownload::KeyFor(fields[1], SizeField(fields, queue_.front())));
+      keys_.insert(TPartialDownload::KeyFor(fields[1], SizeField(fields, queue_.front()), FormatOf(fields)));
     } catch (const std::exception&) {
       // the pass reports the line in its turn
     }
@@ -118,15 +122,20 @@ void TPackedPrefetcher::AskAhead(std::size_t from) {
   }
 }
 
+TPackedFormat TPackedPrefetcher::FormatOf(const TFieldList& fields) const {
+  return plan_.ZstdFor(fields) ? TPackedFormat::Zstd : TPackedFormat::Bzip2;
+}
+
 bool TPackedPrefetcher::Eligible(std::size_t i) {
   try {
     const TFieldList fields = EntryFields(queue_[i]);
     const std::int32_t size = SizeField(fields, queue_[i]);
     // Each name once: a file queued twice comes again only after its first copy is in place.
-    if (!keys_.insert(TPartialDownload::KeyFor(fields[1], size)).second) return false;
+    if (!keys_.insert(TPartialDownload::KeyFor(fields[1], size, FormatOf(fields))).second) return false;
     const TTransferSwitch* control = pass_.Options().Switch;
     const std::atomic<bool>* halted = pass_.Options().Http.cancelled;
-    if (refused_ || size <= 0 || size > kLargestAhead || (halted && *halted) ||
+    const std::int64_t packed = plan_.ZstdFor(fields).value_or(size);
+    if (refused_ || size <= 0 || packed > kLargestAhead || (halted && *halted) ||
         pass_.Options().Http.maxBytesPerSecond != 0 ||
         (control && control->SpeedLimit() != 0) || servers_.Unreachable(servers_.InTurn(0)))
       return false;
@@ -138,11 +147,14 @@ bool TPackedPrefetcher::Eligible(std::size_t i) {
 
 void TPackedPrefetcher::Begin(std::size_t i) {
   const TFieldList fields = EntryFields(queue_[i]);
-  auto ahead = std::make_shared<TAhead>(pass_.Folder(), fields[1], SizeField(fields, queue_[i]));
+  const std::optional<std::int64_t> zstd = plan_.ZstdFor(fields);
+  auto ahead = std::make_shared<TAhead>(pass_.Folder(), fields[1], SizeField(fields, queue_[i]), FormatOf(fields),
+                                        zstd.value_or(0));
   // What an earlier try left is gone on with by the pass, from where it stopped.
   if (ahead->part.Held() != 0) return;
-  ahead->server = servers_.InTurn(0);
-  ahead->url = servers_.PackedUrl(ahead->server, fields[2], fields[1]);
+  // A zstd copy comes from the list's own server, as the installer asks for it.
+  ahead->server = zstd ? servers_.ListServer() : servers_.InTurn(0);
+  ahead->url = zstd ? servers_.ListServerUrl() + ZstdName(fields[1]) : servers_.PackedUrl(ahead->server, fields[2], fields[1]);
   const HttpClient::Request request = ahead->part.RequestFor(ahead->url);
   if (!transfers_) transfers_ = std::make_unique<platform::HttpTransfers>(pass_.Options().Http, kInFlight);
   {

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/PackedFormat.h"
+#include "support/Misc.h"
+
 namespace orv {
 
 namespace platform {
@@ -61,6 +64,7 @@ class TPackedPrefetcher {
   struct TAhead;
   void AskAhead(std::size_t from);
   bool Eligible(std::size_t i);
+  TPackedFormat FormatOf(const TFieldList& fields) const;
   void Begin(std::size_t i);
 
   TPassContext& pass_;

@@ -19,6 +19,7 @@ constexpr std::int32_t kLongestSource = 4096;
 // Bytes are written to the file in blocks of this size: a transfer hands
 // them over a few KiB at a time.
 constexpr std::size_t kWriteBlock = std::size_t{256} << 10;
+constexpr std::string_view kZstdKeySuffix = "-zst";
 
 bool IsDigits(std::string_view text, std::string_view allowed) {
   return !text.empty() && text.find_first_not_of(allowed) == std::string_view::npos;
@@ -26,16 +27,19 @@ bool IsDigits(std::string_view text, std::string_view allowed) {
 
 }  // namespace
 
-std::string TPartialDownload::KeyFor(const std::string& listedSum, std::int64_t listedSize) {
-  return listedSum + "-" + std::to_string(listedSize);
+std::string TPartialDownload::KeyFor(const std::string& listedSum, std::int64_t listedSize, TPackedFormat format) {
+  return listedSum + "-" + std::to_string(listedSize) +
+         std::string(format == TPackedFormat::Zstd ? kZstdKeySuffix : std::string_view());
 }
 
 std::optional<std::string> TPartialDownload::KeyOf(std::string_view fileName) {
   for (const std::string_view suffix : {kDataSuffix, kSourceSuffix}) {
     if (!fileName.ends_with(suffix)) continue;
     const std::string_view key = fileName.substr(0, fileName.size() - suffix.size());
+    std::string_view size = key.size() > 33 ? key.substr(33) : std::string_view();
+    if (size.ends_with(kZstdKeySuffix)) size.remove_suffix(kZstdKeySuffix.size());
     if (key.size() > 33 && key[32] == '-' && IsDigits(key.substr(0, 32), "0123456789abcdef") &&
-        IsDigits(key.substr(33), "0123456789"))
+        IsDigits(size, "0123456789"))
       return std::string(key);
   }
   return std::nullopt;
@@ -46,10 +50,10 @@ bool TPartialDownload::IsData(std::string_view fileName) {
 }
 
 TPartialDownload::TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
-                                   const std::string& listedSum, std::int64_t listedSize)
+                                   const std::string& listedSum, std::int64_t listedSize, TPackedFormat format)
     : folder_(folder),
-      data_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kDataSuffix)),
-      source_(workFolder + "/" + KeyFor(listedSum, listedSize) + std::string(kSourceSuffix)),
+      data_(workFolder + "/" + KeyFor(listedSum, listedSize, format) + std::string(kDataSuffix)),
+      source_(workFolder + "/" + KeyFor(listedSum, listedSize, format) + std::string(kSourceSuffix)),
       next_(data_ + std::string(kNextSuffix)) {}
 
 TPartialDownload::~TPartialDownload() {

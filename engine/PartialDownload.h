@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/PackedFormat.h"
 #include "support/Stream.h"
 #include "support/platform/AnchoredFolder.h"
 #include "support/platform/HttpClient.h"
@@ -28,8 +29,10 @@ class EAnswerDoesNotFit : public Exception {
 
 class TPartialDownload {
  public:
-  // The key "<sum>-<size>" that names an entry's partial data.
-  static std::string KeyFor(const std::string& listedSum, std::int64_t listedSize);
+  // The key "<sum>-<size>" that names an entry's partial data, with "-zst"
+  // after it for its zstd copy, so the two copies never mix.
+  static std::string KeyFor(const std::string& listedSum, std::int64_t listedSize,
+                            TPackedFormat format = TPackedFormat::Bzip2);
   // The key of a name in the working folder that belongs to partial data;
   // nothing for any other name.
   static std::optional<std::string> KeyOf(std::string_view fileName);
@@ -38,7 +41,8 @@ class TPartialDownload {
 
   // workFolder: the working folder's path in folder.
   TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
-                   const std::string& listedSum, std::int64_t listedSize);
+                   const std::string& listedSum, std::int64_t listedSize,
+                   TPackedFormat format = TPackedFormat::Bzip2);
   // What arrived stays, also when an error ends the writing.
   ~TPartialDownload();
   TPartialDownload(const TPartialDownload&) = delete;

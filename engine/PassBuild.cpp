@@ -11,7 +11,8 @@ TPassBuild TPassBuild::FromBuild() {
           {std::begin(settings::PatchUrls), std::end(settings::PatchUrls)},
           settings::BackupSwitch,
           settings::MaxListSize,
-          settings::ListPublicKey};
+          settings::ListPublicKey,
+          settings::UseZstd};
 }
 
 }  // namespace orv

@@ -27,6 +27,7 @@ TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) 
   const std::u8string cache = (platform::UserCacheFolder() / Utf8Path(build.ProductTitle)).u8string();
   options.ListCacheFolder.assign(cache.begin(), cache.end());
   options.UseDeltas = asked.UseDeltas;
+  options.UseZstd = build.UseZstd && asked.UseZstd;
   options.Http.maxBytesPerSecond = asked.MaxBytesPerSecond;
   options.Http.cancelled = asked.Cancelled;
   if (asked.Switch) {

@@ -74,6 +74,10 @@ struct TPassOptions {
   // tree's side list offers them; false: the side list is not read, and
   // every queued file comes whole.
   bool UseDeltas = true;
+  // Whether a queued file that comes whole comes as the zstd copy the side
+  // list offers, much faster to unpack than bzip2, the .bz2 file serving
+  // when that copy fails; false: no zstd copy is ever asked for.
+  bool UseZstd = true;
   // A delta whose old version or window is larger than this is not used:
   // the whole file comes instead.
   std::int64_t MaxDeltaMemory = kDefaultMaxDeltaMemory;
@@ -98,6 +102,8 @@ struct TPassBuild {
   std::int32_t BackupSwitch = 0;
   std::int64_t MaxListSize = kDefaultMaxListSize;
   std::string ListPublicKey;
+  // Off: the updater never asks for zstd copies (ORV_USE_ZSTD).
+  bool UseZstd = true;
 
   static TPassBuild FromBuild();
 };
@@ -115,6 +121,7 @@ struct TPassRequest {
   std::string HostsPath;
   bool AskForRights = false;
   bool UseDeltas = true;
+  bool UseZstd = true;
   std::int64_t MaxBytesPerSecond = 0;  // 0: no limit
   const std::atomic<bool>* Cancelled = nullptr;
   // When set, pauses and cancels the pass and holds its speed limit, in

@@ -22,6 +22,7 @@ class TPatchServers {
   // The server whose list the pass applies; the first until one is chosen.
   void ChooseListServer(std::size_t server) { listServer_ = server; }
   const std::string& ListServerUrl() const { return urls_[listServer_]; }
+  std::size_t ListServer() const { return listServer_; }
 
   // The servers in the order a file tries them: the list server first,
   // then those after it, wrapping round; those set aside last, in the order

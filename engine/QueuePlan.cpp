@@ -32,11 +32,13 @@ void TQueuePlan::PlanQueue(const std::vector<std::string>& queue) {
     const std::optional<std::string> target = fields.size() < 3 ? std::nullopt : orv::GameFolderPath(fields[2]);
     if (!target) continue;  // it fails when its turn comes
     TQueuedFileSize size;
-    size.packed = std::max(0, ParseWholeNumber(fields[0]).value_or(0));
+    const std::int32_t listedSize = std::max(0, ParseWholeNumber(fields[0]).value_or(0));
+    const std::optional<std::int64_t> zstd = ZstdFor(fields);
+    size.packed = zstd.value_or(listedSize);
     // What arrived of it before is not downloaded again.
-    const std::int64_t held =
-        TPartialDownload(folder, std::string(TWorkFolder::kName), fields[1], static_cast<std::int32_t>(size.packed))
-            .Held();
+    const std::int64_t held = TPartialDownload(folder, std::string(TWorkFolder::kName), fields[1], listedSize,
+                                               zstd ? TPackedFormat::Zstd : TPackedFormat::Bzip2)
+                                  .Held();
     if (deltas_) size.unpacked = deltas_->List().UnpackedSize(fields[2], fields[1]);
     std::optional<std::int64_t> localSize;
     try {
@@ -86,10 +88,18 @@ std::int64_t TQueuePlan::UnpackBound(const TFieldList& fields) const {
   return std::min(maxUnpacked, estimate + *unpackSlack_);
 }
 
+std::optional<std::int64_t> TQueuePlan::ZstdFor(const TFieldList& fields) const {
+  if (!deltas_ || !pass_.Options().UseZstd) return std::nullopt;
+  const std::optional<std::int64_t> size = deltas_->List().ZstdSize(fields[2], fields[1]);
+  // Beyond what the file gauge can show, the .bz2 file serves.
+  if (!size || *size <= 0 || *size > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return size;
+}
+
 std::optional<std::int64_t> TQueuePlan::PlanDelta(const TFieldList& fields, const std::string& target,
                                                   std::optional<std::int64_t> localSize) {
   const auto local = localVersions_.find(target);
-  if (!deltas_ || !localSize || local == localVersions_.end()) return std::nullopt;
+  if (!deltas_ || !pass_.Options().UseDeltas || !localSize || local == localVersions_.end()) return std::nullopt;
   TLocalVersion& version = local->second;
   version.deltaSize = deltas_->Offer(fields[2], version.sum, fields[1], *localSize);
   return version.deltaSize;

@@ -24,7 +24,8 @@ class TQueuePlan {
 
   // A queued file found different, with the local version's sum.
   void NoteLocalVersion(const std::string& target, const std::string& sum) { localVersions_[target].sum = sum; }
-  // Deltas from the tree's side list; without them every file comes whole.
+  // The tree's side list, for its sizes, deltas and zstd copies; without it
+  // every file comes whole as its .bz2 file.
   void UseDeltas(std::unique_ptr<TDeltaPatcher> deltas);
   TDeltaPatcher* Deltas() const { return deltas_.get(); }
 
@@ -38,6 +39,10 @@ class TQueuePlan {
     std::int64_t size = 0;
   };
   std::optional<TDeltaChoice> DeltaFor(const std::string& target) const;
+  // The size of the entry's zstd copy when the pass takes such copies and
+  // the side list offers one for its path at its listed sum; nothing when
+  // its .bz2 file comes.
+  std::optional<std::int64_t> ZstdFor(const TFieldList& fields) const;
   // The queue downloads this many bytes more (or fewer) than planned.
   void Recount(std::int64_t change);
   // How much the entry's file may unpack to: its size in the side list when

@@ -33,6 +33,8 @@ std::string DeltaName(std::string_view oldSum, std::string_view newSum) {
   return std::string(kDeltaFolder) + "/" + std::string(oldSum) + "-" + std::string(newSum) + ".zst";
 }
 
+std::string ZstdName(std::string_view sum) { return std::string(kZstdFolder) + "/" + std::string(sum) + ".zst"; }
+
 std::optional<TSideList> TSideList::Parse(const std::string& text) {
   return Read(TListFile::FromText(text, std::string(kSideListName)));
 }
@@ -48,6 +50,9 @@ std::optional<TSideList> TSideList::Read(const TListFile& list) {
     if (IsSumText(fields[2]) && IsSumText(fields[1]))
       side.AddDelta({fields[3], fields[2], fields[1], *ParseByteCount(fields[0])});
   }
+  for (const TFieldList& fields : Entries(list, "zstd", 3)) {
+    if (IsSumText(fields[1])) side.AddZstd(fields[2], fields[1], *ParseByteCount(fields[0]));
+  }
   return side;
 }
 
@@ -58,7 +63,11 @@ std::string TSideList::Text() const {
   text += std::string("[/sizes]") + kLineEnd + "[deltas]" + kLineEnd;
   for (const TDelta& delta : Deltas())
     text += delta.path + "|" + delta.oldSum + "|" + delta.newSum + "|" + std::to_string(delta.size) + kLineEnd;
-  return text + "[/deltas]" + kLineEnd;
+  text += std::string("[/deltas]") + kLineEnd;
+  if (zstds_.empty()) return text;
+  text += std::string("[zstd]") + kLineEnd;
+  for (const auto& [key, size] : zstds_) text += key.first + "|" + key.second + "|" + std::to_string(size) + kLineEnd;
+  return text + "[/zstd]" + kLineEnd;
 }
 
 void TSideList::AddSize(const std::string& path, const std::string& sum, std::int64_t size) {
@@ -66,6 +75,16 @@ void TSideList::AddSize(const std::string& path, const std::string& sum, std::in
 }
 
 void TSideList::AddDelta(const TDelta& delta) { deltas_[{delta.path, delta.oldSum, delta.newSum}] = delta.size; }
+
+void TSideList::AddZstd(const std::string& path, const std::string& sum, std::int64_t size) {
+  zstds_[{path, sum}] = size;
+}
+
+std::optional<std::int64_t> TSideList::ZstdSize(const std::string& path, const std::string& sum) const {
+  const auto found = zstds_.find({path, sum});
+  if (found == zstds_.end()) return std::nullopt;
+  return found->second;
+}
 
 std::optional<std::int64_t> TSideList::UnpackedSize(const std::string& path, const std::string& sum) const {
   const auto found = sizes_.find({path, sum});

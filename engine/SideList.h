@@ -7,7 +7,8 @@
 //
 // Its text has the update list's form: [settings] holds Rev|N, the revision
 // of the list it belongs to; [sizes] lines read path|sum|unpacked size;
-// [deltas] lines read path|old sum|new sum|delta size.
+// [deltas] lines read path|old sum|new sum|delta size; [zstd] lines read
+// path|sum|size of the file's zstd copy.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -23,6 +24,8 @@ class TListFile;
 inline constexpr std::string_view kSideListName = "deltas.lst.bz2";
 // The folder of the tree that holds the deltas.
 inline constexpr std::string_view kDeltaFolder = "deltas";
+// The folder of the tree that holds the zstd copies of the listed files.
+inline constexpr std::string_view kZstdFolder = "zstd";
 
 // Whether text is an MD5 sum as lists write it: 32 lower-case hexadecimal digits.
 bool IsSumText(std::string_view text);
@@ -32,6 +35,12 @@ bool IsSumText(std::string_view text);
 // by a list path, so a hostile list cannot point it anywhere else; the sums
 // must pass IsSumText.
 std::string DeltaName(std::string_view oldSum, std::string_view newSum);
+
+// Where the zstd copy of the file with that sum lies in the tree:
+// "zstd/<sum>.zst". Named by the content alone, like a delta, so a file
+// listed under several paths or channels is stored once; the sum must pass
+// IsSumText.
+std::string ZstdName(std::string_view sum);
 
 struct TDelta {
   std::string path;  // as the update list writes it
@@ -54,16 +63,23 @@ class TSideList {
   std::int32_t Revision() const { return revision_; }
   void AddSize(const std::string& path, const std::string& sum, std::int64_t size);
   void AddDelta(const TDelta& delta);
+  void AddZstd(const std::string& path, const std::string& sum, std::int64_t size);
 
   std::optional<std::int64_t> UnpackedSize(const std::string& path, const std::string& sum) const;
   std::optional<std::int64_t> DeltaSize(const std::string& path, const std::string& oldSum,
                                         const std::string& newSum) const;
   std::vector<TDelta> Deltas() const;
+  // The size of the zstd copy of the file at path with sum; nothing when
+  // the tree has none for that path at that sum.
+  std::optional<std::int64_t> ZstdSize(const std::string& path, const std::string& sum) const;
+  // The zstd copies: by path and sum, their sizes.
+  const std::map<std::pair<std::string, std::string>, std::int64_t>& Zstds() const { return zstds_; }
 
  private:
   std::int32_t revision_;
   std::map<std::pair<std::string, std::string>, std::int64_t> sizes_;                  // by path and sum
   std::map<std::tuple<std::string, std::string, std::string>, std::int64_t> deltas_;  // by path, old and new sum
+  std::map<std::pair<std::string, std::string>, std::int64_t> zstds_;                  // by path and sum
 };
 
 }  // namespace orv

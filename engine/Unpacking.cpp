@@ -10,6 +10,7 @@
 #include "support/ParallelBZip2.h"
 #include "support/SafeText.h"
 #include "support/WorkerPool.h"
+#include "support/ZstdStream.h"
 
 namespace orv {
 
@@ -35,6 +36,24 @@ void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
     throw Exception(Tr("The packed data ends early: the download was cut short or the file is damaged"));
 }
 
+// Decoding outruns the disk: large writes keep the system calls few.
+constexpr std::int32_t kZstdBlockSize = 1 << 20;
+
+void DecompressZstd(TStream& input, TStream& output, std::int64_t maxOutput,
+                    const std::function<void(TStream& sender)>& onStep) {
+  try {
+    TZstdDecompressionStream decoder(input, {kZstdMaxWindow, maxOutput});
+    decoder.OnProgress = [&](TStream&) { onStep(input); };
+    std::vector<char> buffer(kZstdBlockSize);
+    for (std::int32_t count; (count = decoder.Read(buffer.data(), kZstdBlockSize)) > 0;)
+      output.WriteBuffer(buffer.data(), count);
+    if (!decoder.Finished())
+      throw EZstdError("the zstd data ends early: the download was cut short or the file is damaged");
+  } catch (const EZstdError& error) {
+    throw Exception(std::string("The packed data cannot be used: ") + error.what());
+  }
+}
+
 }  // namespace
 
 void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
@@ -53,9 +72,13 @@ void DecompressInto(TStream& input, TStream& output, std::int64_t maxOutput,
 }
 
 void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput, const std::string& listedSum,
-                        const std::function<void(TStream& sender)>& onStep) {
+                        const std::function<void(TStream& sender)>& onStep, TPackedFormat format) {
   TDigestingStream digesting(output);
-  DecompressInto(input, digesting, maxOutput, onStep);
+  if (format == TPackedFormat::Zstd) {
+    DecompressZstd(input, digesting, maxOutput, onStep);
+  } else {
+    DecompressInto(input, digesting, maxOutput, onStep);
+  }
   const std::string sum = DigestToHex(digesting.Finish());
   // Letter case aside: an upper-case listed sum names the same bytes.
   if (!listedSum.empty() && !SameTextIgnoringCase(sum, listedSum))
@@ -104,10 +127,13 @@ void TUnpackJob::Unpack() {
   {
     const std::unique_ptr<TFileStream> input = folder_.OpenRead(files_.packed);
     const std::unique_ptr<TFileStream> part = folder_.CreateNew(files_.part);
-    DecompressVerified(*input, *part, maxOutput_, listedSum_, [this, &input](TStream&) {
-      if (cancelled_ && *cancelled_) throw ECancelled();
-      consumed_.store(input->Position(), std::memory_order_relaxed);
-    });
+    DecompressVerified(
+        *input, *part, maxOutput_, listedSum_,
+        [this, &input](TStream&) {
+          if (cancelled_ && *cancelled_) throw ECancelled();
+          consumed_.store(input->Position(), std::memory_order_relaxed);
+        },
+        files_.format);
     part->Close();
   }
   // Removed once closed: Windows keeps an open file.

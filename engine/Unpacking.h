@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/PackedFormat.h"
 #include "support/Stream.h"
 #include "support/platform/AnchoredFolder.h"
 
@@ -33,12 +34,15 @@ class EWrongSum : public Exception {
   using Exception::Exception;
 };
 
-// Unpacks input into output and checks, in the same stream, that what came
-// out has the listed MD5 sum (32 lower-case hexadecimal digits); raises
-// EWrongSum naming both sums when it has not. An empty listedSum checks
-// nothing.
+// Unpacks input, in the given format, into output and checks, in the same
+// stream, that what came out has the listed MD5 sum (32 lower-case
+// hexadecimal digits); raises EWrongSum naming both sums when it has not.
+// An empty listedSum checks nothing. A zstd frame is refused from its header
+// when it asks for a window beyond kZstdMaxWindow or declares more than
+// maxOutput.
 void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput, const std::string& listedSum,
-                        const std::function<void(TStream& sender)>& onStep);
+                        const std::function<void(TStream& sender)>& onStep,
+                        TPackedFormat format = TPackedFormat::Bzip2);
 
 // Puts a complete, verified file of the folder in the target's place, making
 // the target's folders. A read-only target is kept, as the system would keep
@@ -54,6 +58,7 @@ class TUnpackJob {
     std::string packed;  // removed once unpacked, and on failure
     std::string part;    // the unpacking's output until it is moved into place
     std::string target;
+    TPackedFormat format = TPackedFormat::Bzip2;
   };
 
   // Queued for the workers at once. The unpacking stops early when

@@ -142,6 +142,20 @@ else
   echo "== third pass: the changed files come as deltas against the folder's versions"
   "${updater[@]}" --game-folder "$(native_path "$demo/game")" --patch-url "http://127.0.0.1:$port/upd/patch/" "${hosts_option[@]}"
   echo "== the deltas took $deltas bytes where the packed files take $whole: $((whole - deltas)) bytes saved"
+  echo "== the release into two empty folders: its zstd copies, then its .bz2 files (--no-zstd)"
+  zst_bytes=$(cat "$tree"/zstd/*.zst | wc -c)
+  bz2_bytes=$(find "$tree" -name '*.bz2' ! -name '*.lst.bz2' ! -path '*/deltas/*' -print0 | xargs -0 cat | wc -c)
+  for how in zstd bzip2; do
+    rm -rf "$demo/fresh-$how" && mkdir -p "$demo/fresh-$how"
+    switch=(); [ "$how" = bzip2 ] && switch=(--no-zstd)
+    start=$(date +%s%N)
+    "${updater[@]}" --game-folder "$(native_path "$demo/fresh-$how")" --patch-url "http://127.0.0.1:$port/upd/patch/" \
+      "${hosts_option[@]}" "${switch[@]}" >/dev/null
+    took=$((($(date +%s%N) - start) / 1000000))
+    bytes=$zst_bytes; [ "$how" = bzip2 ] && bytes=$bz2_bytes
+    echo "   $how: $bytes bytes downloaded, pass took $took ms"
+  done
+  diff -r "$demo/fresh-zstd" "$demo/fresh-bzip2" >/dev/null && echo "   (both folders hold the same files)"
 fi
 echo "== game folder now holds:"
 (cd "$demo/game" && find . -type f | sort | xargs md5sum)

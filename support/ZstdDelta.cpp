@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "i18n/Texts.h"
+#include "support/ZstdContext.h"
 
 namespace orv {
 
@@ -17,18 +18,7 @@ constexpr std::int32_t kBlockSize = 65536;
 // The longest frame header zstd writes.
 constexpr std::size_t kFrameHeaderMax = 18;
 
-struct TCompressorRelease {
-  void operator()(ZSTD_CCtx* context) const { ZSTD_freeCCtx(context); }
-};
-struct TDecompressorRelease {
-  void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
-};
-
-// Raises EDeltaError for a zstd result that is an error code.
-std::size_t Checked(std::size_t result, const std::string& what) {
-  if (ZSTD_isError(result)) throw EDeltaError(what + ": " + ZSTD_getErrorName(result));
-  return result;
-}
+std::size_t Checked(std::size_t result, const std::string& what) { return zstd::Checked<EDeltaError>(result, what); }
 
 // The window that reaches from the end of the new version back to the
 // start of the old one, within what zstd allows.
@@ -36,13 +26,6 @@ int WindowLogFor(std::size_t oldSize, std::size_t newSize) {
   const int wanted = static_cast<int>(std::bit_width(std::max<std::size_t>({oldSize, newSize, 1})));
   const ZSTD_bounds bounds = ZSTD_cParam_getBounds(ZSTD_c_windowLog);
   return std::clamp(wanted, bounds.lowerBound, bounds.upperBound);
-}
-
-// The largest window log whose window stays within maxWindow bytes.
-int WindowLogWithin(std::uint64_t maxWindow) {
-  const int fitting = static_cast<int>(std::bit_width(std::max<std::uint64_t>(maxWindow, 1))) - 1;
-  const ZSTD_bounds bounds = ZSTD_dParam_getBounds(ZSTD_d_windowLogMax);
-  return std::clamp(fitting, bounds.lowerBound, bounds.upperBound);
 }
 
 // Reads until buffer holds `wanted` bytes or the input ends.
@@ -70,7 +53,7 @@ std::uint64_t ContentSize(const std::vector<char>& head, const TDeltaLimits& lim
 }  // namespace
 
 std::string MakeDelta(std::span<const std::uint8_t> oldVersion, std::span<const std::uint8_t> newVersion, int level) {
-  const std::unique_ptr<ZSTD_CCtx, TCompressorRelease> context(ZSTD_createCCtx());
+  const zstd::TCompressor context(ZSTD_createCCtx());
   if (!context) throw EDeltaError("cannot start the zstd compressor: out of memory");
   ZSTD_CCtx* const c = context.get();
   Checked(ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, level), "zstd refused the compression level");
@@ -90,10 +73,10 @@ void ApplyDelta(TStream& input, std::span<const std::uint8_t> oldVersion, TStrea
   std::vector<char> buffer;
   Fill(input, buffer, kFrameHeaderMax);
   const std::uint64_t contentSize = ContentSize(buffer, limits);
-  const std::unique_ptr<ZSTD_DCtx, TDecompressorRelease> context(ZSTD_createDCtx());
+  const zstd::TDecompressor context(ZSTD_createDCtx());
   if (!context) throw EDeltaError(Tr("cannot start the zstd decompressor: out of memory"));
   ZSTD_DCtx* const d = context.get();
-  Checked(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, WindowLogWithin(limits.maxWindow)),
+  Checked(ZSTD_DCtx_setParameter(d, ZSTD_d_windowLogMax, zstd::WindowLogWithin(limits.maxWindow)),
           Tr("zstd refused the window bound"));
   Checked(ZSTD_DCtx_refPrefix(d, oldVersion.data(), oldVersion.size()), Tr("zstd refused the old version"));
   std::vector<char> out(ZSTD_DStreamOutSize());

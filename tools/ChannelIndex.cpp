@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/ChannelList.h"
+#include "engine/SideList.h"
 #include "support/ChannelName.h"
 #include "support/ListSignature.h"
 #include "support/Misc.h"
@@ -64,35 +65,46 @@ bool SameBytes(const fs::path& one, const fs::path& other) {
   return std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {});
 }
 
+struct TPackedElsewhere {
+  fs::path tree;
+  fs::path packed;
+};
+
 // The packed files of every other channel's tree, by the sum they unpack to.
-std::map<std::string, fs::path> PackedFilesBySum(const fs::path& root, const std::vector<TChannel>& channels,
+std::map<std::string, TPackedElsewhere> PackedFilesBySum(const fs::path& root, const std::vector<TChannel>& channels,
                                                  const fs::path& built) {
-  std::map<std::string, fs::path> files;
+  std::map<std::string, TPackedElsewhere> files;
   for (const TChannel& channel : channels) {
     const fs::path folder = root / Utf8Path(channel.folder);
     std::error_code error;
     if (fs::equivalent(folder, built, error)) continue;
     for (const auto& [path, entry] : ReadPublishedTree(folder).entries)
-      files.emplace(entry.sum, folder / Utf8Path(ReplaceText(path, "\\", "/") + ".bz2"));
+      files.emplace(entry.sum, TPackedElsewhere{folder, folder / Utf8Path(ReplaceText(path, "\\", "/") + ".bz2")});
   }
   return files;
 }
 
+// Makes own a link to other when both hold the same bytes.
+void ShareIfSame(const fs::path& own, const fs::path& other) {
+  std::error_code error;
+  if (fs::file_size(own, error) != fs::file_size(other, error) || error || fs::equivalent(own, other, error) ||
+      !SameBytes(own, other))
+    return;
+  // Put in place by a rename: a player fetching it meanwhile gets one whole file or the other.
+  const fs::path link = own.string() + ".link";
+  fs::remove(link, error);
+  fs::create_hard_link(other, link, error);
+  if (!error) fs::rename(link, own, error);
+  if (error) fs::remove(link, error);  // a file system without links keeps the copies
+}
+
 void ShareIdenticalFiles(const fs::path& root, const std::vector<TChannel>& channels, const fs::path& built) {
-  const std::map<std::string, fs::path> others = PackedFilesBySum(root, channels, built);
+  const std::map<std::string, TPackedElsewhere> others = PackedFilesBySum(root, channels, built);
   for (const auto& [path, entry] : ReadPublishedTree(built).entries) {
     const auto other = others.find(entry.sum);
-    const fs::path own = built / Utf8Path(ReplaceText(path, "\\", "/") + ".bz2");
-    std::error_code error;
-    if (other == others.end() || fs::file_size(other->second, error) != entry.packedSize || error ||
-        fs::equivalent(own, other->second, error) || !SameBytes(own, other->second))
-      continue;
-    // Put in place by a rename: a player fetching it meanwhile gets one whole file or the other.
-    const fs::path link = own.string() + ".link";
-    fs::remove(link, error);
-    fs::create_hard_link(other->second, link, error);
-    if (!error) fs::rename(link, own, error);
-    if (error) fs::remove(link, error);  // a file system without links keeps the copies
+    if (other == others.end()) continue;
+    ShareIfSame(built / Utf8Path(ReplaceText(path, "\\", "/") + ".bz2"), other->second.packed);
+    ShareIfSame(built / Utf8Path(ZstdName(entry.sum)), other->second.tree / Utf8Path(ZstdName(entry.sum)));
   }
 }
 

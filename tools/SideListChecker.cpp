@@ -1,12 +1,15 @@
 #include "tools/SideListChecker.h"
 
 #include <limits>
+#include <set>
 
 #include "engine/SideList.h"
 #include "support/DigestingStream.h"
+#include "support/Misc.h"
 #include "support/ListSignature.h"
 #include "support/Utf8Path.h"
 #include "support/WholeNumber.h"
+#include "engine/Unpacking.h"
 #include "support/ZstdDelta.h"
 #include "tools/UnpackedList.h"
 #include "tools/VersionStore.h"
@@ -74,6 +77,29 @@ class TSideListCheck {
     }
   }
 
+  // listed: whether the update list gives the path at the sum, its entry
+  // checked out or not (one that did not is reported already).
+  void CheckZstd(const std::string& path, const std::string& sum, std::int64_t listedSize, bool listed) {
+    const std::string name = ZstdName(sum);
+    if (!listed) return Problem(name + " is for \"" + path + "\" at a sum the update list does not give");
+    const auto checked = files_.find(path);
+    if (checked == files_.end() || checked->second.sum != sum) return;
+    const fs::path file = folder_ / Utf8Path(name);
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(file, error);
+    if (error) return Problem(name + " is missing");
+    if (size != static_cast<std::uintmax_t>(listedSize))
+      return Problem(name + " has " + std::to_string(size) + " bytes, not the listed " + std::to_string(listedSize));
+    try {
+      // Decoded as updaters decode it: within the listed size and window.
+      TFileStream input(file, TFileMode::fmOpenRead);
+      TDiscardingStream discard;
+      DecompressVerified(input, discard, checked->second.size, sum, [](TStream&) {}, TPackedFormat::Zstd);
+    } catch (const std::exception& failure) {
+      Problem(name + " does not give \"" + path + "\": " + failure.what());
+    }
+  }
+
   std::vector<std::string> problems;
 
  private:
@@ -105,6 +131,14 @@ std::vector<std::string> CheckSideList(const fs::path& folder, const TListFile& 
     TSideListCheck check(folder, *side, files);
     check.CheckSizes();
     for (const TDelta& delta : side->Deltas()) check.CheckDelta(delta);
+    std::set<std::pair<std::string, std::string>> listed;
+    for (const char* section : {"files_critical", "files_normal"}) {
+      for (const std::string& line : list.ReadSection(section)) {
+        const TFieldList fields = SplitFields(line, "|");
+        if (fields.size() >= 3) listed.insert({fields[2], fields[1]});
+      }
+    }
+    for (const auto& [key, size] : side->Zstds()) check.CheckZstd(key.first, key.second, size, listed.contains(key));
     return check.problems;
   } catch (const std::exception& error) {
     return {name + ": " + error.what()};

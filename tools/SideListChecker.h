@@ -22,7 +22,9 @@ struct TUnpackedFile {
 // unpack or belongs to another revision, a listed file without its size or
 // with another size, a delta for a version the list does not give, a delta
 // file that is missing or has another size, whose old version is not kept,
-// or that does not turn that version into the listed file. files: the
+// or that does not turn that version into the listed file; a zstd copy for
+// a path or sum the list does not give, missing, of another size, or that
+// does not decode within the bounds to the listed file. files: the
 // listed files whose packed files check out, by list path.
 std::vector<std::string> CheckSideList(const std::filesystem::path& folder, const TListFile& list,
                                        const std::map<std::string, TUnpackedFile>& files,

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "engine/ChannelList.h"
@@ -25,6 +26,7 @@
 #include "tools/ReleaseFolder.h"
 #include "tools/UnpackedList.h"
 #include "tools/VersionStore.h"
+#include "tools/ZstdCopies.h"
 
 namespace orv::tools {
 
@@ -114,6 +116,8 @@ class TEntryMaker {
       for (std::size_t i; !failed && (i = next++) < files.size();) {
         try {
           entries[i] = Make(files[i], digests[i]);
+          if (options_.zstd && Claim(entries[i].sum))
+            EnsureZstdCopy(options_.release / Utf8Path(files[i]), options_.out, entries[i].sum);
         } catch (...) {
           std::lock_guard lock(errorMutex);
           if (!error) error = std::current_exception();
@@ -147,8 +151,16 @@ class TEntryMaker {
     return digests;
   }
 
+  // Whether this worker writes the copy of that content: files of the same
+  // content would otherwise replace one copy at once, which Windows refuses.
+  bool Claim(const std::string& sum) {
+    std::lock_guard lock(reportMutex_);
+    return zstdClaimed_.insert(sum).second;
+  }
+
   const TBuildOptions& options_;
   const TPublishedTree& tree_;
+  std::set<std::string> zstdClaimed_;
   TVersionStore& versions_;
   TBuildReport& report_;
   std::mutex reportMutex_;
@@ -191,12 +203,14 @@ std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
     throw ETreeError("Refused \"files.lst\" at the top of the release folder: the updater keeps its update list "
                      "under that name and deletes it after every pass");
   const std::string deltaFolder = std::string(kDeltaFolder) + "/";
+  const std::string zstdFolder = std::string(kZstdFolder) + "/";
   for (const std::string& file : files) {
     if (SameTextIgnoringCase(file.substr(0, deltaFolder.size()), deltaFolder) ||
+        SameTextIgnoringCase(file.substr(0, zstdFolder.size()), zstdFolder) ||
         file + ".bz2" == std::string(kSideListName))
       throw ETreeError("Refused \"" + file + "\" in the release folder: the tree keeps its deltas under \"" +
-                       deltaFolder + "\" and their list as \"" + std::string(kSideListName) +
-                       "\"; rename it in the release folder");
+                       deltaFolder + "\", its zstd copies under \"" + zstdFolder + "\" and their list as \"" +
+                       std::string(kSideListName) + "\"; rename it in the release folder");
   }
   if (options.channel.empty()) RequireNoChannelNames(files);
   RequireDistinctOnWindows(files);
@@ -245,8 +259,10 @@ TSideList PublishSideList(const TBuildOptions& options, const TUpdateList& list,
   std::map<std::string, std::string> published;
   for (const auto& [path, entry] : tree.entries) published[path] = entry.sum;
   versions.Record(SumsByPath(files), published, options.deltas.versions);
-  const TSideList side =
+  TSideList side =
       MakeSideList(options.release, options.out, list.revision, files, versions, options.deltas, report.deltas);
+  if (options.zstd) ListZstdCopies(side, options.out, files);
+  report.zstd = side.Zstds().size();
   versions.Save();
   WriteSigned(options.out / Utf8Path(std::string(kSideListName)), PackBytes(side.Text()), secretKey,
               TSignedKind::SideList, options.channel);
@@ -291,6 +307,7 @@ TBuildReport BuildTree(const TBuildOptions& options) {
   const TSideList side = PublishSideList(options, list, tree, versions, secretKey, report);
   Publish(options, list, secretKey);
   RemoveUnlistedDeltas(options.out, side);
+  RemoveUnlistedZstdCopies(options.out, side);
   versions.RemoveUnrecorded();
   return report;
 }

@@ -33,6 +33,8 @@ struct TBuildOptions {
   // empty for the root's.
   std::string channel;
   TDeltaSettings deltas;
+  // Whether every listed file also gets its zstd copy.
+  bool zstd = true;
 };
 
 struct TBuildReport {
@@ -40,6 +42,7 @@ struct TBuildReport {
   std::size_t files = 0;              // entries listed, the updater's own file included
   std::vector<std::string> packed;    // release paths packed by this build
   TDeltaReport deltas;
+  std::size_t zstd = 0;  // zstd copies the side list names
 };
 
 // What a tree lists now: its revision and entries.

@@ -146,6 +146,12 @@ void FetchDeltas(TFetcher& fetcher, const fs::path& folder, const std::map<std::
     const std::string kept = KeptVersionName(delta.oldSum);
     if (fetched.insert(kept).second) fetcher.Fetch(kept, kLargestKeptVersion);
   }
+  for (const auto& [key, size] : list ? list->Zstds() : std::map<std::pair<std::string, std::string>, std::int64_t>{}) {
+    const auto listed = sums.find(key.first);
+    if (listed == sums.end() || listed->second != key.second || size < 0) continue;
+    const std::string name = ZstdName(key.second);
+    if (fetched.insert(name).second) fetcher.Fetch(name, static_cast<std::uintmax_t>(size));
+  }
 }
 
 void Mirror(std::string baseUrl, const fs::path& folder, const std::string& publicKeyHex,

@@ -41,8 +41,8 @@ int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::
           const std::string& channel, const std::string& channelTitle) {
   for (const auto& [address, name] : hosts) options.hosts.push_back({address, name});
   const TBuildReport report = BuildChannel(options, channel, channelTitle);
-  std::printf("Revision %d: %zu files listed, %zu packed anew, %zu deltas (%zu made anew), in %s%s\n",
-              report.revision, report.files, report.packed.size(), report.deltas.listed, report.deltas.made,
+  std::printf("Revision %d: %zu files listed, %zu packed anew, %zu deltas (%zu made anew), %zu zstd copies, in %s%s\n",
+              report.revision, report.files, report.packed.size(), report.deltas.listed, report.deltas.made, report.zstd,
               options.out.string().c_str(), options.secretKeyFile.empty() ? "" : " (lists signed)");
   return 0;
 }
@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
                            "zstd compression level of the deltas, 1 (fast) to 19 (smallest, slow)")
       ->capture_default_str()
       ->check(CLI::Range(1, 19));
+  bool noZstd = false;
+  buildCommand->add_flag("--no-zstd", noZstd,
+                         "Write no zstd copies of the files (updaters then fetch every whole file as .bz2)");
   buildCommand->add_option("-k,--sign-key", secretKeyFile, "Secret key file from keygen: sign the list")
       ->check(kExistingFile);
   buildCommand->add_option("--channel", channel,
@@ -118,6 +121,7 @@ int main(int argc, char** argv) {
   buildCommand->callback([&] {
     build.release = Utf8Path(release);
     build.out = Utf8Path(out);
+    build.zstd = !noZstd;
     if (!secretKeyFile.empty()) build.secretKeyFile = Utf8Path(secretKeyFile);
     command = [&] { return Build(build, hosts, channel, channelTitle); };
   });

@@ -62,6 +62,8 @@ class DeltaPassTest : public ::testing::Test {
     options.release = release.path();
     options.out = Out();
     options.secretKeyFile = secretKeyFile;
+    // Whole files as .bz2 only: what a failed delta falls back to is then one file.
+    options.zstd = false;
     tools::BuildTree(options);
   }
   fs::path Out() const { return served / "upd/patch"; }
@@ -215,6 +217,7 @@ TEST_F(DeltaPassTest, BombStopsRightAfterTheSideListsUnpackedSize) {
 TEST_F(DeltaPassTest, UpdaterWithoutDeltasNeverAsksForTheSideListOrADelta) {
   PassSettings settings;
   settings.useDeltas = false;
+  settings.useZstd = false;  // the side list names zstd copies too
   const PassRecord pass = Pass(settings);
   EXPECT_EQ(FinalStatus(pass), kAllUpdated);
   EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), DataVersion(2));

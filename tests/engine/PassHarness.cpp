@@ -66,6 +66,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   options.ListPublicKey = settings.listPublicKey;
   options.ListCacheFolder = settings.listCacheFolder;
   options.UseDeltas = settings.useDeltas;
+  options.UseZstd = settings.useZstd;
   options.MaxDeltaMemory = settings.maxDeltaMemory;
   if (settings.freeSpace) options.FreeSpace = settings.freeSpace;
   options.RetryPause = settings.retryPause;

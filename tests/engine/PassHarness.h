@@ -79,6 +79,7 @@ struct PassSettings {
   std::int64_t maxListSize = kDefaultMaxListSize;
   std::string listCacheFolder;
   bool useDeltas = true;
+  bool useZstd = true;
   std::int64_t maxDeltaMemory = kDefaultMaxDeltaMemory;
   // Unset: the file system's own free space.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;

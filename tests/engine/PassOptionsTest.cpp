@@ -66,5 +66,18 @@ TEST(PassOptionsTest, WhatTheFrontEndWasAskedOverridesTheBuild) {
   EXPECT_EQ(switched.Http.maxBytesPerSecond, 0);
 }
 
+// zstd copies are taken only when both the build and the front end allow them.
+TEST(PassOptionsTest, ZstdCopiesNeedTheBuildAndTheRequest) {
+  for (const bool built : {true, false}) {
+    for (const bool asked : {true, false}) {
+      TPassBuild build = Build(0);
+      build.UseZstd = built;
+      TPassRequest request;
+      request.UseZstd = asked;
+      EXPECT_EQ(PassOptionsFor(build, request).UseZstd, built && asked) << built << asked;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace orv::test

@@ -240,6 +240,7 @@ TEST_F(PatchTreeToolTest, CheckReportsEachDamagedEntryWithItsLine) {
   TBuildOptions options = Options();
   options.writePlainList = true;
   options.hosts = {{"192.0.2.1", "login.game"}};
+  options.zstd = false;  // the damages are the list's; copies would add their own reports
   tools::BuildTree(options);
   ASSERT_EQ(tools::CheckTree(Out()), std::vector<std::string>{});
 

@@ -13,6 +13,7 @@
 
 #include "PassHarness.h"
 #include "engine/ChannelOffer.h"
+#include "engine/SideList.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/TempDir.h"
 #include "support/ListSignature.h"
@@ -69,8 +70,9 @@ class ReleaseChannelTest : public ::testing::Test {
     RunPass(frontEnd, game.path(), settings);
     return frontEnd.record;
   }
-  std::uintmax_t Packed(const std::string& channel, const std::string& path) const {
-    return fs::file_size(Root() / (channel.empty() ? "" : "channels/" + channel) / (path + ".bz2"));
+  // The size of what an updater fetches for a file of that content: its zstd copy.
+  std::uintmax_t Fetched(const std::string& channel, const std::string& content) const {
+    return fs::file_size(Root() / (channel.empty() ? "" : "channels/" + channel) / ZstdName(Md5Of(content)));
   }
 
   TempDir keys;
@@ -91,18 +93,21 @@ TEST_F(ReleaseChannelTest, LiveBetaLiveFetchesOnlyTheFilesThatDifferEachWay) {
   ASSERT_EQ(FinalStatus(toBeta), kAllUpdated) << ::testing::PrintToString(toBeta.failures);
   EXPECT_EQ(toBeta.storedRevision, 3);  // lower than live's: the player asked for this channel
   EXPECT_EQ(toBeta.downloadedBytes,
-            static_cast<std::int64_t>(Packed("beta", "game.dat") + Packed("beta", "beta-only.dat")));
+            static_cast<std::int64_t>(Fetched("beta", std::string(20000, 'b')) +
+                                      Fetched("beta", std::string(10000, 'n'))));
   EXPECT_EQ(ReadFileBytes(game / "game.dat"), std::string(20000, 'b'));
   EXPECT_EQ(ReadFileBytes(game / "beta-only.dat"), std::string(10000, 'n'));
 
   const PassRecord toLive = Pass("", -1, 10);
   ASSERT_EQ(FinalStatus(toLive), kAllUpdated) << ::testing::PrintToString(toLive.failures);
-  EXPECT_EQ(toLive.downloadedBytes, static_cast<std::int64_t>(Packed("", "game.dat")));
+  EXPECT_EQ(toLive.downloadedBytes, static_cast<std::int64_t>(Fetched("", std::string(20000, 'l'))));
   EXPECT_EQ(ReadFileBytes(game / "game.dat"), std::string(20000, 'l'));
   EXPECT_EQ(ReadFileBytes(game / "common.dat"), std::string(30000, 'c'));
 
   // The file both channels publish alike is stored once.
   EXPECT_TRUE(fs::equivalent(Root() / "common.dat.bz2", Root() / "channels/beta/common.dat.bz2"));
+  const std::string common = ZstdName(Md5Of(std::string(30000, 'c')));
+  EXPECT_TRUE(fs::equivalent(Root() / common, Root() / "channels/beta" / common));
   EXPECT_FALSE(fs::equivalent(Root() / "game.dat.bz2", Root() / "channels/beta/game.dat.bz2"));
 }
 

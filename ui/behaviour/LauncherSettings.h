@@ -22,9 +22,13 @@ struct TLauncherSettings {
   std::string ListPublicKey;
   // The largest packed update list taken, in bytes.
   std::int64_t MaxListSize = kDefaultMaxListSize;
+  // Whether passes take the zstd copies a patch tree offers.
+  bool UseZstd = true;
 
   // What every pass of the window is built with.
-  TPassBuild PassBuild() const { return {ProductTitle, PatchUrls, BackupSwitch, MaxListSize, ListPublicKey}; }
+  TPassBuild PassBuild() const {
+    return {ProductTitle, PatchUrls, BackupSwitch, MaxListSize, ListPublicKey, UseZstd};
+  }
 
   // The values fixed by the build (cmake/BuildSettings.cmake).
   static TLauncherSettings FromBuild();
