@@ -14,6 +14,13 @@ set(ORV_BACKUP_SWITCH 0 CACHE STRING "1 = keep a backup copy of every replaced f
 set(ORV_MAX_LIST_SIZE 67108864 CACHE STRING "Largest packed update list, in bytes, the updater accepts")
 set(ORV_LIST_PUBLIC_KEY "" CACHE STRING
     "Public key (64 hex digits, from patch-tree keygen) the update list must be signed with; empty: lists are not checked")
+option(ORV_BUTTON_CAPTIONS
+       "Draw the picture buttons' captions in the player's language; OFF for button pictures with words of their own" ON)
+if(ORV_BUTTON_CAPTIONS)
+  set(ORV_BUTTON_CAPTIONS_VALUE true)
+else()
+  set(ORV_BUTTON_CAPTIONS_VALUE false)
+endif()
 string(LENGTH "${ORV_LIST_PUBLIC_KEY}" orv_key_length)
 if(NOT ORV_LIST_PUBLIC_KEY MATCHES "^[0-9a-fA-F]*$" OR NOT orv_key_length MATCHES "^(0|64)$")
   message(FATAL_ERROR "ORV_LIST_PUBLIC_KEY must be empty or the 64 hex digits of a public key from patch-tree keygen")

@@ -15,7 +15,8 @@ TLauncherSettings TLauncherSettings::FromBuild() {
           settings::GameExecutable,
           pass.BackupSwitch,
           std::move(pass.ListPublicKey),
-          pass.MaxListSize};
+          pass.MaxListSize,
+          settings::ButtonCaptions};
 }
 
 }  // namespace orv

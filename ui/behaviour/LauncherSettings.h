@@ -22,6 +22,9 @@ struct TLauncherSettings {
   std::string ListPublicKey;
   // The largest packed update list taken, in bytes.
   std::int64_t MaxListSize = kDefaultMaxListSize;
+  // The windows draw the picture buttons' captions in the player's
+  // language; off for button pictures that carry words of their own.
+  bool ButtonCaptions = true;
 
   // What every pass of the window is built with.
   TPassBuild PassBuild() const { return {ProductTitle, PatchUrls, BackupSwitch, MaxListSize, ListPublicKey}; }

@@ -9,6 +9,7 @@
 #include "ui/win/ErrorBox.h"
 #include "ui/win/Fonts.h"
 #include "ui/win/LayoutControls.h"
+#include "ui/win/TextFit.h"
 
 namespace orv::win {
 
@@ -102,9 +103,16 @@ HWND TForm1::CreateComboBox(const TComboBoxLook& look) {
   return box;
 }
 
+// The system's check box cuts a text too long for it wherever it ends: it
+// is given one shortened to its room.
 HWND TForm1::CreateCheckBox(const TCheckBoxLook& look) {
   const RECT place = Rect(look.place);
-  HWND box = CreateWindowExW(0, L"BUTTON", platform::Widen(look.text.Shown()).c_str(),
+  HDC dc = GetDC(Handle());
+  HGDIOBJ old = SelectObject(dc, LayoutFont());
+  const std::wstring text = FitText(dc, platform::Widen(look.text.Shown()), look.place.width - kCheckMarkRoom);
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  HWND box = CreateWindowExW(0, L"BUTTON", text.c_str(),
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, place.left, place.top,
                              place.right - place.left, place.bottom - place.top, Handle(), nullptr,
                              GetModuleHandleW(nullptr), nullptr);
