@@ -48,7 +48,7 @@ QLabel* MakeTitle(QWidget* parent, const TCaption& caption) {
   return title;
 }
 
-TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button) {
+TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button, bool drawCaption) {
   auto* made = new TImgBtn(parent);
   made->setObjectName(button.name);
   made->setGeometry(Rect(button.place));

@@ -30,6 +30,16 @@ POINT PlaceOf(HWND control) {
   return {place.left, place.top};
 }
 
+// Grown from its anchor to its text (WidenedPlace); what still does not
+// fit is shortened as it is drawn.
+void Widen(HWND control, const TPlace& place, TAlign anchor, int needed, int windowWidth) {
+  const RECT widened = Rect(WidenedPlace(place, anchor, needed, windowWidth));
+  SetWindowPos(control, nullptr, widened.left, widened.top, widened.right - widened.left,
+               widened.bottom - widened.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TAlign Anchor(const TCaption& caption) { return caption.align == TAlign::Right ? TAlign::Right : TAlign::Centre; }
+
 }  // namespace
 
 TForm1::TForm1(HWND mainWindow, const TLauncherSettings& settings)
@@ -54,7 +64,10 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
   labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), kOptionsTitle));
-  for (const TCaption& caption : kCaptions) labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), caption));
+  for (const TCaption& caption : kCaptions) {
+    labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), caption));
+    Widen(labels_.back()->Handle(), caption.place, Anchor(caption), labels_.back()->TextWidth(), Width());
+  }
   // Made in their tab order.
   comboBoxes_[0] = CreateComboBox(kResolutionBox);
   comboBoxes_[1] = CreateComboBox(kColorQualityBox);
@@ -71,6 +84,8 @@ void TForm1::CreateControls() {
   channelBox_ = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
   ShowWindow(channelBox_, SW_HIDE);
   channelCaption_ = std::make_unique<TLabel>(Handle(), Skin(), kChannelCaption);
+  Widen(channelCaption_->Handle(), kChannelCaption.place, Anchor(kChannelCaption), channelCaption_->TextWidth(),
+        Width());
   channelCaption_->SetVisible(false);
 }
 
@@ -106,10 +121,11 @@ HWND TForm1::CreateComboBox(const TComboBoxLook& look) {
 // The system's check box cuts a text too long for it wherever it ends: it
 // is given one shortened to its room.
 HWND TForm1::CreateCheckBox(const TCheckBoxLook& look) {
-  const RECT place = Rect(look.place);
   HDC dc = GetDC(Handle());
   HGDIOBJ old = SelectObject(dc, LayoutFont());
-  const std::wstring text = FitText(dc, platform::Widen(look.text.Shown()), look.place.width - kCheckMarkRoom);
+  const std::wstring full = platform::Widen(look.text.Shown());
+  const RECT place = Rect(WidenedPlace(look.place, TAlign::Left, TextWidth(dc, full) + kCheckMarkRoom, Width()));
+  const std::wstring text = FitText(dc, full, place.right - place.left - kCheckMarkRoom);
   SelectObject(dc, old);
   ReleaseDC(Handle(), dc);
   HWND box = CreateWindowExW(0, L"BUTTON", text.c_str(),

@@ -26,6 +26,8 @@ class TLabel : public TControl {
   HFONT Font() const { return font_; }
   // Where the text ends, in the parent's coordinates.
   int TextRight() const;
+  // The whole text's width in the label's font.
+  int TextWidth() const;
   // Makes the label as wide as its text, at most widest pixels.
   void FitToText(int widest);
 
@@ -37,8 +39,6 @@ class TLabel : public TControl {
   LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  int TextWidth() const;
-
   COLORREF colour_;
   UINT alignment_;
   HFONT font_;

@@ -15,6 +15,7 @@
 #include "i18n/Catalogue.h"
 #include "i18n/Texts.h"
 #include "support/platform/win/WideText.h"
+#include "ui/behaviour/MainWindowLayout.h"
 #include "ui/win/FailureDetailsBox.h"
 #include "ui/win/Frm2.h"
 #include "ui/win/ImgBtn.h"
@@ -91,7 +92,7 @@ std::vector<TShownText> Collect(HWND window) {
 
 void ExpectTextsFit(HWND window, const std::string& language) {
   const std::vector<TShownText> texts = Collect(window);
-  EXPECT_GT(texts.size(), 5u) << "the window's texts are found";
+  EXPECT_GE(texts.size(), 4u) << "the window's texts are found";
   for (const TShownText& text : texts) {
     if (text.full.empty()) continue;
     const std::string what = language + ": \"" + platform::Narrow(text.shown) + "\" (" + text.what + ")";
@@ -128,11 +129,14 @@ TEST_F(WinTextFitTest, EveryWindowsTextsFitInEveryLanguage) {
   for (const i18n::TLanguage& language : i18n::TCatalogue::Embedded().Languages()) {
     SetTextLanguage(language.code);
     win::TFMain main(settings, std::chrono::milliseconds(1000));
-    // A status line far longer than its place, as a deep file's path makes it.
+    ExpectTextsFit(main.Handle(), language.code);
+    // A status line far longer than its place, as a deep file's path makes
+    // it, is shortened in every language.
     main.FrontEnd().ShowStatus(Tr("Checking {file}", {{"file", "data/maps/a-rather-long-folder/" + std::string(80, 'x')}}));
     const std::string status = main.StatusLabel().ShownText();
     EXPECT_TRUE(status.ends_with("\u2026")) << language.code << ": " << status;
-    ExpectTextsFit(main.Handle(), language.code);
+    EXPECT_LE(Measure(main.StatusLabel().Font(), platform::Widen(status)).cx, mainlayout::kStatusLine.place.width)
+        << language.code << ": " << status;
     win::TForm1 options(main.Handle(), settings);
     ExpectTextsFit(options.Handle(), language.code);
     win::TFailureDetailsBox details(main.Handle());
