@@ -113,6 +113,13 @@ void ExpectTextsFit(HWND window, const std::string& language) {
 class WinTextFitTest : public ::testing::Test {
  protected:
   void TearDown() override { SetTextLanguage("en"); }
+  // Never asked: the windows are measured before their first pass.
+  static TLauncherSettings Settings() {
+    TLauncherSettings settings = TLauncherSettings::FromBuild();
+    settings.NewsUrl = "http://127.0.0.1:9/upd/news/index.html";
+    settings.PatchUrls = {"http://127.0.0.1:9/upd/patch/"};
+    return settings;
+  }
 
   ComApartment com;
   CleanPlayerChoices choices{TLauncherSettings::FromBuild().ProductTitle};
@@ -122,10 +129,7 @@ class WinTextFitTest : public ::testing::Test {
 };
 
 TEST_F(WinTextFitTest, EveryWindowsTextsFitInEveryLanguage) {
-  TLauncherSettings settings = TLauncherSettings::FromBuild();
-  // Never asked: the window is measured before its first pass.
-  settings.NewsUrl = "http://127.0.0.1:9/upd/news/index.html";
-  settings.PatchUrls = {"http://127.0.0.1:9/upd/patch/"};
+  const TLauncherSettings settings = Settings();
   for (const i18n::TLanguage& language : i18n::TCatalogue::Embedded().Languages()) {
     SetTextLanguage(language.code);
     win::TFMain main(settings, std::chrono::milliseconds(1000));
@@ -141,6 +145,19 @@ TEST_F(WinTextFitTest, EveryWindowsTextsFitInEveryLanguage) {
     ExpectTextsFit(options.Handle(), language.code);
     win::TFailureDetailsBox details(main.Handle());
     ExpectTextsFit(details.Handle(), language.code);
+  }
+}
+
+// Built for pictures that carry their own words, the window draws none over them.
+TEST_F(WinTextFitTest, TheButtonsCaptionsFollowTheBuildSwitch) {
+  TLauncherSettings settings = Settings();
+  for (const bool captions : {true, false}) {
+    settings.ButtonCaptions = captions;
+    win::TFMain main(settings, std::chrono::milliseconds(1000));
+    const char* expected[] = {"START", "Full Check", "Cancel", "", "", "Pause", "Resume"};
+    for (int number = 1; number <= 7; ++number)
+      EXPECT_EQ(main.Button(number).ShownCaption(), captions ? expected[number - 1] : "")
+          << "ImgBtn" << number << (captions ? " with captions" : " without");
   }
 }
 
