@@ -33,17 +33,17 @@ struct TCaption {
   TTextStyle style;
 };
 
-// The words drawn over a picture button whose pictures carry none: bold, in
-// the layout's face at `pixels` high, in the middle of `place` (in the
-// button's own pixels), shortened with an ellipsis when a language's words
-// are wider. The colour follows the picture shown, and the words sink with
-// the pressed picture.
 // Caption colours over the normal, hover and pressed pictures.
 struct TButtonCaptionColours {
   TColour normal;
   TColour hover;
   TColour pressed;
 };
+// The words drawn over a picture button whose pictures carry none: bold, in
+// the layout's face at `pixels` high, in the middle of `place` (in the
+// button's own pixels), shortened with an ellipsis when a language's words
+// are wider. The colour follows the picture shown, and the words sink by
+// kPressedCaptionDrop with the pressed picture.
 struct TButtonCaption {
   TText text;
   TPlace place;

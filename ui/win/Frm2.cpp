@@ -32,7 +32,7 @@ POINT PlaceOf(HWND control) {
 
 // Grown from its anchor to its text (WidenedPlace); what still does not
 // fit is shortened as it is drawn.
-void Widen(HWND control, const TPlace& place, TAlign anchor, int needed, int windowWidth) {
+void GrowToText(HWND control, const TPlace& place, TAlign anchor, int needed, int windowWidth) {
   const RECT widened = Rect(WidenedPlace(place, anchor, needed, windowWidth));
   SetWindowPos(control, nullptr, widened.left, widened.top, widened.right - widened.left,
                widened.bottom - widened.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -66,7 +66,7 @@ void TForm1::CreateControls() {
   labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), kOptionsTitle));
   for (const TCaption& caption : kCaptions) {
     labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), caption));
-    Widen(labels_.back()->Handle(), caption.place, Anchor(caption), labels_.back()->TextWidth(), Width());
+    GrowToText(labels_.back()->Handle(), caption.place, Anchor(caption), labels_.back()->TextWidth(), Width());
   }
   // Made in their tab order.
   comboBoxes_[0] = CreateComboBox(kResolutionBox);
@@ -84,8 +84,8 @@ void TForm1::CreateControls() {
   channelBox_ = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
   ShowWindow(channelBox_, SW_HIDE);
   channelCaption_ = std::make_unique<TLabel>(Handle(), Skin(), kChannelCaption);
-  Widen(channelCaption_->Handle(), kChannelCaption.place, Anchor(kChannelCaption), channelCaption_->TextWidth(),
-        Width());
+  GrowToText(channelCaption_->Handle(), kChannelCaption.place, Anchor(kChannelCaption), channelCaption_->TextWidth(),
+             Width());
   channelCaption_->SetVisible(false);
 }
 
