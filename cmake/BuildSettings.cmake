@@ -15,11 +15,16 @@ set(ORV_MAX_LIST_SIZE 67108864 CACHE STRING "Largest packed update list, in byte
 set(ORV_LIST_PUBLIC_KEY "" CACHE STRING
     "Public key (64 hex digits, from patch-tree keygen) the update list must be signed with; empty: lists are not checked")
 option(ORV_USE_ZSTD "The updater takes the zstd copies of files that a patch tree offers (OFF: only .bz2 files)" ON)
-if(ORV_USE_ZSTD)
-  set(ORV_USE_ZSTD_VALUE true)
-else()
-  set(ORV_USE_ZSTD_VALUE false)
-endif()
+option(ORV_BUTTON_CAPTIONS
+       "Draw the picture buttons' captions in the player's language; OFF for button pictures with words of their own" ON)
+# C++ spells a switch true or false, whatever spelling CMake was given.
+foreach(switch ORV_USE_ZSTD ORV_BUTTON_CAPTIONS)
+  if(${switch})
+    set(${switch}_VALUE true)
+  else()
+    set(${switch}_VALUE false)
+  endif()
+endforeach()
 string(LENGTH "${ORV_LIST_PUBLIC_KEY}" orv_key_length)
 if(NOT ORV_LIST_PUBLIC_KEY MATCHES "^[0-9a-fA-F]*$" OR NOT orv_key_length MATCHES "^(0|64)$")
   message(FATAL_ERROR "ORV_LIST_PUBLIC_KEY must be empty or the 64 hex digits of a public key from patch-tree keygen")

@@ -9,10 +9,15 @@
 #   bash scripts/run.sh --windows-screenshot  # the Windows launcher window under Wine, saved as docs/launcher-windows.png
 #   bash scripts/run.sh --paused-screenshot          # the window paused mid-download, saved as docs/launcher-paused.png
 #   bash scripts/run.sh --windows-paused-screenshot  # likewise under Wine, saved as docs/launcher-windows-paused.png
+# A screenshot mode saves to another file when one is named after it; the
+# window speaks the language of the environment (LANGUAGE=ru on Linux,
+# LC_ALL=ru_RU.UTF-8 under Wine):
+#   LANGUAGE=ru bash scripts/run.sh --screenshot docs/launcher-ru.png
 set -euo pipefail
 mode=${1:-}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+shot=${2:+$(realpath -m "$2")}
 windows=
 case $mode in --windows | --windows-screenshot | --windows-paused-screenshot) windows=1 ;; esac
 # The paused windows are shown mid-download: the demo server sends slowly.
@@ -90,8 +95,8 @@ if [ "$mode" = --screenshot ]; then
     cd "$1" && "$2" & launcher=$!
     sleep 8
     import -window root -crop 800x599+0+0 "$3"
-    kill "$launcher"' _ "$demo/game" "$launcher" "$root/docs/launcher.png"
-  echo "== screenshot: docs/launcher.png"
+    kill "$launcher"' _ "$demo/game" "$launcher" "${shot:-$root/docs/launcher.png}"
+  echo "== screenshot: ${shot:-docs/launcher.png}"
 elif [ "$mode" = --paused-screenshot ]; then
   # The pause button (its place in ui/behaviour/MainWindowLayout.h) pressed
   # while the first files arrive.
@@ -101,22 +106,22 @@ elif [ "$mode" = --paused-screenshot ]; then
     xdotool mousemove 72 572 sleep 0.2 click 1 sleep 0.2 mousemove 400 300
     sleep 2
     import -window root -crop 800x599+0+0 "$3"
-    kill "$launcher"' _ "$demo/game" "$launcher" "$root/docs/launcher-paused.png"
-  echo "== screenshot: docs/launcher-paused.png"
+    kill "$launcher"' _ "$demo/game" "$launcher" "${shot:-$root/docs/launcher-paused.png}"
+  echo "== screenshot: ${shot:-docs/launcher-paused.png}"
 elif [ "$mode" = --windows-paused-screenshot ]; then
   (cd "$demo/game" && exec wine "$root/build-win-run/ui/win/OrvUpdater.exe") & launcher=$!
   sleep 14
   xdotool mousemove 72 572 sleep 0.2 click 1 sleep 0.2 mousemove 400 300
   sleep 3
-  import -window root -crop 800x599+0+0 "$root/docs/launcher-windows-paused.png"
+  import -window root -crop 800x599+0+0 "${shot:-$root/docs/launcher-windows-paused.png}"
   kill "$launcher"
-  echo "== screenshot: docs/launcher-windows-paused.png"
+  echo "== screenshot: ${shot:-docs/launcher-windows-paused.png}"
 elif [ "$mode" = --windows-screenshot ]; then
   (cd "$demo/game" && exec wine "$root/build-win-run/ui/win/OrvUpdater.exe") & launcher=$!
   sleep 12
-  import -window root -crop 800x599+0+0 "$root/docs/launcher-windows.png"
+  import -window root -crop 800x599+0+0 "${shot:-$root/docs/launcher-windows.png}"
   kill "$launcher"
-  echo "== screenshot: docs/launcher-windows.png"
+  echo "== screenshot: ${shot:-docs/launcher-windows.png}"
 elif [ -z "$windows" ] && [ -n "${DISPLAY:-}" ]; then
   echo "== the launcher window: it updates the demo game folder a second after it opens; close it to go on"
   (cd "$demo/game" && "$launcher")

@@ -1,6 +1,7 @@
 // Paints the default artwork of the launcher into a folder: the two skins,
 // the news frame strips and three pictures per image button (START, Full Check,
-// Cancel, the close cross, the options button, and Pause and Resume). An operator who
+// Cancel, the close cross, the options button, and Pause and Resume), none
+// with words: the windows draw the captions in the player's language. An operator who
 // brands the launcher replaces the PNG files under resources/ instead; this
 // tool only keeps the default set reproducible:
 //   make_artwork <resources folder>
@@ -77,7 +78,7 @@ void PaintDialogSkin(QImage& skin) {
 QImage Crop(const QImage& skin, const QRect& place) { return skin.copy(place).convertToFormat(QImage::Format_RGB32); }
 
 // One face of a rectangular caption button over the skin behind it.
-QImage FlatButton(const QImage& skin, const QRect& place, const QString& caption, int state) {
+QImage FlatButton(const QImage& skin, const QRect& place, int state) {
   QImage face = Crop(skin, place);
   QPainter p(&face);
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -89,9 +90,6 @@ QImage FlatButton(const QImage& skin, const QRect& place, const QString& caption
   p.setPen(state == 1 ? kGold : kFrameEdge);
   p.setBrush(fill);
   p.drawRoundedRect(QRectF(0.5, 0.5, place.width() - 1, place.height() - 1), 4, 4);
-  p.setPen(state == 1 ? QColor(240, 226, 190) : QColor(200, 210, 222));
-  p.setFont(QFont("DejaVu Sans", 8, QFont::Bold));
-  p.drawText(QRect(0, state == 2 ? 1 : 0, place.width(), place.height()), Qt::AlignCenter, caption);
   return face;
 }
 
@@ -108,9 +106,6 @@ QImage RoundButton(const QImage& skin, const QRect& place, int state) {
   p.setPen(QPen(state == 1 ? kGold : kFrameEdge, 3));
   p.setBrush(fill);
   p.drawEllipse(centre, radius, radius);
-  p.setPen(QColor(244, 232, 210));
-  p.setFont(QFont("DejaVu Sans", 11, QFont::Bold));
-  p.drawText(QRectF(0, state == 2 ? 1 : 0, place.width(), place.height()), Qt::AlignCenter, "START");
   return face;
 }
 
@@ -194,11 +189,11 @@ int main(int argc, char** argv) {
       Save(Strip({779, 7}, Qt::Vertical), folder, "skins/news_top.png") &&
       Save(Strip({8, 444}, Qt::Horizontal), folder, "skins/news_right.png") &&
       SaveButton(folder, "start", [&](int s) { return RoundButton(main, QRect(686, 485, 96, 99), s); }) &&
-      SaveButton(folder, "fullcheck", [&](int s) { return FlatButton(main, fullCheck, "Full Check", s); }) &&
-      SaveButton(folder, "cancel", [&](int s) { return FlatButton(main, cancel, "Cancel", s); }) &&
+      SaveButton(folder, "fullcheck", [&](int s) { return FlatButton(main, fullCheck, s); }) &&
+      SaveButton(folder, "cancel", [&](int s) { return FlatButton(main, cancel, s); }) &&
       SaveButton(folder, "close", [&](int s) { return CloseButton(main, QRect(768, 15, 20, 20), s); }) &&
       SaveButton(folder, "options", [&](int s) { return OptionsButton(main, QRect(744, 15, 20, 20), s); }) &&
-      SaveButton(folder, "pause", [&](int s) { return FlatButton(main, pause, "Pause", s); }) &&
-      SaveButton(folder, "resume", [&](int s) { return FlatButton(main, pause, "Resume", s); });
+      SaveButton(folder, "pause", [&](int s) { return FlatButton(main, pause, s); }) &&
+      SaveButton(folder, "resume", [&](int s) { return FlatButton(main, pause, s); });
   return saved ? 0 : 1;
 }

@@ -87,5 +87,31 @@ TEST(LayoutTest, TheDialogsControlsLieOnItsSkinAndItsBoxesOfferTheirWholeLists) 
                                                  "Português (Brasil)", "Русский", "简体中文"}));
 }
 
+// A dialog text that needs more room grows from its anchor and stops at the
+// panel's edge, 8 pixels in from the 220-pixel skin's sides.
+TEST(LayoutTest, ADialogTextGrowsFromItsAnchorUpToThePanelsEdge) {
+  struct Case {
+    TAlign anchor;
+    TPlace place;
+    int needed;
+    TPlace grown;
+  };
+  const Case cases[] = {
+      {TAlign::Right, {35, 146, 56, 13}, 50, {35, 146, 56, 13}},  // fits: as laid out
+      {TAlign::Right, {35, 146, 56, 13}, 70, {21, 146, 70, 13}},
+      {TAlign::Right, {35, 146, 56, 13}, 120, {8, 146, 83, 13}},
+      {TAlign::Centre, {67, 42, 98, 13}, 111, {61, 42, 111, 13}},
+      {TAlign::Centre, {67, 42, 98, 13}, 300, {8, 42, 204, 13}},
+      {TAlign::Left, {100, 210, 97, 17}, 105, {100, 210, 105, 17}},
+      {TAlign::Left, {100, 210, 97, 17}, 150, {100, 210, 112, 17}},
+  };
+  for (const Case& c : cases) {
+    const TPlace grown = dialoglayout::WidenedPlace(c.place, c.anchor, c.needed, kDialogSkin.width);
+    EXPECT_EQ(std::vector<int>({grown.left, grown.top, grown.width, grown.height}),
+              std::vector<int>({c.grown.left, c.grown.top, c.grown.width, c.grown.height}))
+        << "anchor " << static_cast<int>(c.anchor) << ", " << c.needed << " pixels needed";
+  }
+}
+
 }  // namespace
 }  // namespace orv

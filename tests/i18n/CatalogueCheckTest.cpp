@@ -181,6 +181,7 @@ TEST(CatalogueCheckTest, EveryTextOfTheLayoutTablesIsInTheCatalogue) {
   for (const TCaption& caption : mainlayout::kGaugeCaptions) texts.push_back(caption.text);
   for (const TCaption& caption : {mainlayout::kStatusLine, mainlayout::kDetailsLink, mainlayout::kNewsNotice})
     texts.push_back(caption.text);
+  for (const TPictureButton& button : mainlayout::kButtons) texts.push_back(button.caption.text);
   for (const TCaption& caption : dialoglayout::kCaptions) texts.push_back(caption.text);
   for (const TCaption& caption : {dialoglayout::kOptionsTitle, dialoglayout::kDetailsTitle,
                                   dialoglayout::kDetailsHeading, dialoglayout::kLogHeading,

@@ -260,6 +260,9 @@ TEST_F(LauncherWindowTest, PseudoLanguageTextsFitTheMainWindow) {
     EXPECT_LE(caption->geometry().right(), mainlayout::kGaugeCaptionsEnd) << caption->text().toStdString();
     EXPECT_LE(caption->sizeHint().width(), caption->width()) << caption->text().toStdString();
   }
+  // The buttons' words are the window's, in the language, over text-free pictures.
+  for (const char* name : {"ImgBtn1", "ImgBtn2", "ImgBtn3", "ImgBtn6", "ImgBtn7"})
+    EXPECT_TRUE(Child<TImgBtn>(name)->ShownCaption().startsWith("[")) << name;
   window->FrontEnd().ShowStatus(Tr("Checking {file}", {{"file", "data/maps/a-rather-long-folder/" + std::string(80, 'x')}}));
   QLabel* status = Child<QLabel>("Label3");
   EXPECT_TRUE(status->text().endsWith(QChar(0x2026))) << status->text().toStdString();

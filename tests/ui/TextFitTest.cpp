@@ -18,8 +18,12 @@
 #include "i18n/Texts.h"
 #include "ui/behaviour/DialogLayout.h"
 #include "ui/behaviour/LauncherSettings.h"
+#include "ui/behaviour/MainWindowLayout.h"
 #include "ui/qt/FailureDetailsBox.h"
 #include "ui/qt/Frm2.h"
+#include "ui/qt/ImgBtn.h"
+#include "ui/qt/LauncherResources.h"
+#include "ui/qt/LayoutWidgets.h"
 
 namespace orv::test {
 namespace {
@@ -77,6 +81,58 @@ TEST(TextFitTest, TheDialogsTextsFitInEveryLanguage) {
     ExpectTextsFit(details, language.code);
   }
   SetTextLanguage("en");
+}
+
+TEST(TextFitTest, TheButtonsCaptionsFitInEveryLanguage) {
+  UseLauncherResources();
+  for (const i18n::TLanguage& language : i18n::TCatalogue::Embedded().Languages()) {
+    SetTextLanguage(language.code);
+    QWidget main;
+    for (const TPictureButton& look : mainlayout::kButtons) {
+      if (*look.caption.text.english == '\0') continue;
+      const TImgBtn* button = MakePictureButton(&main, look, true);
+      const QString full = Shown(look.caption.text);
+      const QString shown = button->ShownCaption();
+      const std::string what = language.code + ": " + look.name + " \"" + shown.toStdString() + "\"";
+      const QFontMetrics metrics(button->Caption().font);
+      const QRect place = Rect(look.caption.place);
+      EXPECT_LE(metrics.horizontalAdvance(shown), place.width()) << what << " is cut off";
+      EXPECT_LE(metrics.height(), place.height()) << what << " is cut off at the top or bottom";
+      EXPECT_TRUE(button->rect().contains(place.translated(0, kPressedCaptionDrop))) << what << " leaves the button";
+      if (language.code == "en") EXPECT_EQ(shown, full) << what << " is shortened in English";
+      if (shown == full) continue;
+      // Shortened: a start of the words, then the ellipsis.
+      EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << what;
+      EXPECT_GE(shown.size(), 3) << what << " says too little to be read";
+      EXPECT_TRUE(full.startsWith(shown.chopped(1))) << what;
+    }
+  }
+  SetTextLanguage("en");
+}
+
+// The caption is drawn over the text-free picture, inside its place only;
+// with captions off (an operator's pictures that carry their own words)
+// the button shows its picture and nothing else.
+TEST(TextFitTest, TheCaptionIsDrawnOverThePictureOnlyWhenAsked) {
+  UseLauncherResources();
+  QWidget main;
+  const TPictureButton& look = mainlayout::kFullCheckButton;
+  TImgBtn* plain = MakePictureButton(&main, look, false);
+  TImgBtn* captioned = MakePictureButton(&main, look, true);
+  EXPECT_TRUE(plain->ShownCaption().isEmpty());
+  EXPECT_EQ(captioned->ShownCaption(), "Full Check");
+  const QImage picture = plain->Pic().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(plain->grab().toImage().convertToFormat(QImage::Format_RGB32), picture);
+  const QImage drawn = captioned->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(drawn.size(), picture.size());
+  const QRect place = Rect(look.caption.place);
+  int inside = 0;
+  int outside = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x)
+      if (drawn.pixel(x, y) != picture.pixel(x, y)) ++(place.contains(x, y) ? inside : outside);
+  EXPECT_GT(inside, 40) << "the words are drawn";
+  EXPECT_EQ(outside, 0) << "nothing is drawn beside the caption's place";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/behaviour/DialogLayout.h"
 
+#include <algorithm>
+
 #include "ui/behaviour/GameOptions.h"
 #include "ui/behaviour/WindowLanguage.h"
 
@@ -39,6 +41,24 @@ std::vector<std::string> ChoiceTexts(TChoiceList list) {
       return {};
   }
   return {};
+}
+
+TPlace WidenedPlace(const TPlace& place, TAlign anchor, int needed, int windowWidth) {
+  const int extra = needed - place.width;
+  if (extra <= 0) return place;
+  int left = place.left;
+  int right = place.left + place.width;
+  if (anchor == TAlign::Right) {
+    left -= extra;
+  } else if (anchor == TAlign::Centre || anchor == TAlign::Middle) {
+    left -= extra / 2;
+    right += extra - extra / 2;
+  } else {
+    right += extra;
+  }
+  left = std::max(left, kPanelMargin);
+  right = std::min(right, windowWidth - kPanelMargin);
+  return {left, place.top, right - left, place.height};
 }
 
 }  // namespace orv::dialoglayout

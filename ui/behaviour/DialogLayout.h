@@ -44,6 +44,13 @@ inline constexpr TCaption kCaptions[] = {
 enum class TChoiceList { Resolutions, ColorQualities, RefreshRates, LootRules, SpeedLimits, Languages, Channels };
 // The texts a list offers as shown, in the order of the choices' indexes.
 std::vector<std::string> ChoiceTexts(TChoiceList list);
+
+// The layout is measured in MS Sans Serif. Where another font or a language
+// needs more room (needed: the text's width, and a check box's square), a
+// text's place grows from its anchor instead of the text being cut off, up
+// to the panel's edge in a window windowWidth wide; what still does not fit
+// is shortened with an ellipsis.
+TPlace WidenedPlace(const TPlace& place, TAlign anchor, int needed, int windowWidth);
 // Made, and tabbed through, in the order resolution, colour quality, refresh
 // rate, Low Detail, FullScreen, loot, backup, speed limit, language.
 struct TComboBoxLook {

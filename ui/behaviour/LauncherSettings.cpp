@@ -16,7 +16,8 @@ TLauncherSettings TLauncherSettings::FromBuild() {
           pass.BackupSwitch,
           std::move(pass.ListPublicKey),
           pass.MaxListSize,
-          pass.UseZstd};
+          pass.UseZstd,
+          settings::ButtonCaptions};
 }
 
 }  // namespace orv

@@ -24,6 +24,9 @@ struct TLauncherSettings {
   std::int64_t MaxListSize = kDefaultMaxListSize;
   // Whether passes take the zstd copies a patch tree offers.
   bool UseZstd = true;
+  // The windows draw the picture buttons' captions in the player's
+  // language; off for button pictures that carry words of their own.
+  bool ButtonCaptions = true;
 
   // What every pass of the window is built with.
   TPassBuild PassBuild() const {

@@ -33,12 +33,32 @@ struct TCaption {
   TTextStyle style;
 };
 
+// Caption colours over the normal, hover and pressed pictures.
+struct TButtonCaptionColours {
+  TColour normal;
+  TColour hover;
+  TColour pressed;
+};
+// The words drawn over a picture button whose pictures carry none: bold, in
+// the layout's face at `pixels` high, in the middle of `place` (in the
+// button's own pixels), shortened with an ellipsis when a language's words
+// are wider. The colour follows the picture shown, and the words sink by
+// kPressedCaptionDrop with the pressed picture.
+struct TButtonCaption {
+  TText text;
+  TPlace place;
+  int pixels;
+  TButtonCaptionColours colours;
+};
+inline constexpr int kPressedCaptionDrop = 1;
+
 // A button of three pictures, the artwork's buttons/<pictures>_normal.png,
-// _hover.png and _pressed.png.
+// _hover.png and _pressed.png; a caption drawn over them unless it is empty.
 struct TPictureButton {
   const char* name;
   const char* pictures;
   TPlace place;
+  TButtonCaption caption{{""}, {}, 0, {}};
 };
 
 // A flat bar without border or text.

@@ -31,15 +31,25 @@ inline constexpr TCaption kDetailsLink{
     "DetailsLink", "Details", {0, 512, 40, 13}, kCaptionColour, TAlign::Left, TTextStyle::Underlined};
 inline constexpr int kDetailsGap = 6;
 
-inline constexpr TPictureButton kStartButton{"ImgBtn1", "start", {686, 485, 96, 99}};
-inline constexpr TPictureButton kFullCheckButton{"ImgBtn2", "fullcheck", {575, 506, 101, 27}};
-inline constexpr TPictureButton kCancelButton{"ImgBtn3", "cancel", {575, 535, 101, 27}};
+// The built-in pictures carry no words: the window draws each caption in the
+// player's language (TLauncherSettings::ButtonCaptions; off for an
+// operator's pictures with words of their own).
+inline constexpr TButtonCaptionColours kFlatCaption{{200, 210, 222}, {240, 226, 190}, {200, 210, 222}};
+inline constexpr TButtonCaptionColours kRoundCaption{{244, 232, 210}, {244, 232, 210}, {244, 232, 210}};
+inline constexpr TPictureButton kStartButton{
+    "ImgBtn1", "start", {686, 485, 96, 99}, {"START", {12, 34, 72, 30}, 15, kRoundCaption}};
+inline constexpr TPictureButton kFullCheckButton{
+    "ImgBtn2", "fullcheck", {575, 506, 101, 27}, {"Full Check", {4, 1, 93, 25}, 11, kFlatCaption}};
+inline constexpr TPictureButton kCancelButton{
+    "ImgBtn3", "cancel", {575, 535, 101, 27}, {"Cancel", {4, 1, 93, 25}, 11, kFlatCaption}};
 inline constexpr TPictureButton kCloseButton{"ImgBtn4", "close", {768, 15, 20, 20}};
 inline constexpr TPictureButton kOptionsButton{"ImgBtn5", "options", {744, 15, 20, 20}};
 // While a pass runs: one button in one place, its pictures saying what a
 // press does, in the band's free corner below the gauges' captions.
-inline constexpr TPictureButton kPauseButton{"ImgBtn6", "pause", {26, 560, 92, 25}};
-inline constexpr TPictureButton kResumeButton{"ImgBtn7", "resume", kPauseButton.place};
+inline constexpr TPictureButton kPauseButton{
+    "ImgBtn6", "pause", {26, 560, 92, 25}, {"Pause", {4, 1, 84, 23}, 11, kFlatCaption}};
+inline constexpr TPictureButton kResumeButton{
+    "ImgBtn7", "resume", kPauseButton.place, {"Resume", {4, 1, 84, 23}, 11, kFlatCaption}};
 inline constexpr TPictureButton kButtons[] = {kStartButton,   kFullCheckButton, kCancelButton, kCloseButton,
                                               kOptionsButton, kPauseButton,     kResumeButton};
 

@@ -42,23 +42,12 @@ void SetBackground(QWidget& widget, const QColor& colour) {
   widget.setAutoFillBackground(true);
 }
 
-// The layout is measured in MS Sans Serif. Where another font or a language
-// needs more room, the text grows from its anchor instead of being cut off,
-// up to the panel's edge; what still does not fit is shortened (ElideToFit).
-void Widen(QWidget& widget, Qt::Alignment anchor) {
-  const int extra = widget.sizeHint().width() - widget.width();
-  if (extra <= 0) return;
-  QRect place = widget.geometry();
-  if (anchor & Qt::AlignRight)
-    place.setLeft(place.left() - extra);
-  else if (anchor & Qt::AlignHCenter)
-    place.adjust(-extra / 2, 0, extra - extra / 2, 0);
-  else
-    place.setRight(place.right() + extra);
-  const QRect panel = widget.parentWidget()->rect().adjusted(kPanelMargin, 0, -kPanelMargin, 0);
-  if (place.right() > panel.right()) place.setRight(panel.right());
-  if (place.left() < panel.left()) place.setLeft(panel.left());
-  widget.setGeometry(place);
+// Grown from its anchor to its text (WidenedPlace); what still does not fit
+// is shortened (ElideToFit).
+void Widen(QWidget& widget, TAlign anchor) {
+  const QRect place = widget.geometry();
+  widget.setGeometry(Rect(WidenedPlace({place.x(), place.y(), place.width(), place.height()}, anchor,
+                                       widget.sizeHint().width(), widget.parentWidget()->width())));
 }
 
 }  // namespace
@@ -131,7 +120,7 @@ QLabel* TForm1::CreateLabel(const TCaption& caption) {
   labelFont.setBold(caption.style == TTextStyle::Bold);
   label->setFont(labelFont);
   SetTextColour(*label, Colour(kTextColour));
-  Widen(*label, anchor);
+  Widen(*label, caption.align == TAlign::Right ? TAlign::Right : TAlign::Centre);
   ElideToFit(*label);
   return label;
 }
@@ -153,7 +142,7 @@ QCheckBox* TForm1::CreateCheckBox(const TCheckBoxLook& look) {
   box->setGeometry(Rect(look.place));
   SetTextColour(*box, Colour(kTextColour));
   SetBackground(*box, Colour(kCheckBackground));
-  Widen(*box, Qt::AlignLeft);
+  Widen(*box, TAlign::Left);
   ElideToFit(*box);
   return box;
 }

@@ -1,6 +1,7 @@
 #include "ui/qt/ImgBtn.h"
 
 #include <QtGui/QEnterEvent>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -20,13 +21,24 @@ TImgBtn::TImgBtn(QWidget* parent) : QWidget(parent) {
 }
 
 void TImgBtn::SetPic(const QPixmap& picture) {
-  Show(picture);
+  Show(picture, ButtonPicture::Pic);
   Pic_ = picture;
+}
+
+void TImgBtn::SetCaption(const TImgBtnCaption& caption) {
+  caption_ = caption;
+  shownCaption_ = QFontMetrics(caption.font).elidedText(caption.text, Qt::ElideRight, caption.place.width());
+  update();
 }
 
 void TImgBtn::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, Picture_);
+  if (shownCaption_.isEmpty()) return;
+  painter.setFont(caption_.font);
+  painter.setPen(caption_.colours[static_cast<int>(shown_)]);
+  const int drop = shown_ == ButtonPicture::PicDown ? caption_.drop : 0;
+  painter.drawText(caption_.place.translated(0, drop), Qt::AlignCenter | Qt::TextSingleLine, shownCaption_);
 }
 
 void TImgBtn::enterEvent(QEnterEvent*) { PointerEnters({QEvent::Enter, {}, {}}); }
@@ -65,14 +77,15 @@ void TImgBtn::LeftReleased(const TWMMouse& Msg, bool inside) {
 
 void TImgBtn::React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg) {
   if (reaction.click && OnClick) OnClick();
-  if (reaction.show == ButtonPicture::Pic) Show(Pic_);
-  if (reaction.show == ButtonPicture::PicUp) Show(PicUp_);
-  if (reaction.show == ButtonPicture::PicDown) Show(PicDown_);
+  if (reaction.show == ButtonPicture::Pic) Show(Pic_, ButtonPicture::Pic);
+  if (reaction.show == ButtonPicture::PicUp) Show(PicUp_, ButtonPicture::PicUp);
+  if (reaction.show == ButtonPicture::PicDown) Show(PicDown_, ButtonPicture::PicDown);
   if (reaction.raise && handler) handler(Msg);
 }
 
-void TImgBtn::Show(const QPixmap& picture) {
+void TImgBtn::Show(const QPixmap& picture, ButtonPicture which) {
   Picture_ = picture;
+  shown_ = which;
   update();
 }
 

@@ -4,6 +4,9 @@
 // takes no keyboard focus.
 #include <QtCore/QEvent>
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
 #include <QtGui/QPixmap>
 #include <QtWidgets/QWidget>
 
@@ -23,6 +26,17 @@ struct TWMMouse {
 
 using TOnMouseEvent = std::function<void(const TWMMouse& Msg)>;
 
+// Words drawn over whichever picture shows, centred in place (the button's
+// own pixels), in the colour of that picture: normal, hover, pressed. Over
+// the pressed picture they sink by drop pixels, as its face does.
+struct TImgBtnCaption {
+  QString text;
+  QRect place;
+  QFont font;
+  QColor colours[3];
+  int drop = 0;
+};
+
 class TImgBtn : public QWidget {
  public:
   explicit TImgBtn(QWidget* parent = nullptr);
@@ -38,6 +52,12 @@ class TImgBtn : public QWidget {
   const QPixmap& PicUp() const { return PicUp_; }
   // The picture shown now.
   const QPixmap& Picture() const { return Picture_; }
+
+  // The words over the pictures; without a caption the pictures say it all.
+  void SetCaption(const TImgBtnCaption& caption);
+  const TImgBtnCaption& Caption() const { return caption_; }
+  // The caption's words as drawn: shortened with an ellipsis to its place.
+  const QString& ShownCaption() const { return shownCaption_; }
 
   // Off: the pictures never change and the four mouse events stay silent.
   bool& Supported = pictures_.Supported;
@@ -63,13 +83,16 @@ class TImgBtn : public QWidget {
   void LeftPressed(const TWMMouse& Msg);
   void LeftReleased(const TWMMouse& Msg, bool inside);
   void React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg);
-  void Show(const QPixmap& picture);
+  void Show(const QPixmap& picture, ButtonPicture which);
 
   ButtonPictures pictures_;
   QPixmap Pic_;
   QPixmap PicDown_;
   QPixmap PicUp_;
   QPixmap Picture_;
+  ButtonPicture shown_ = ButtonPicture::Pic;
+  TImgBtnCaption caption_;
+  QString shownCaption_;
 };
 
 }  // namespace orv

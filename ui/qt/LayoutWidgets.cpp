@@ -48,7 +48,7 @@ QLabel* MakeTitle(QWidget* parent, const TCaption& caption) {
   return title;
 }
 
-TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button) {
+TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button, bool drawCaption) {
   auto* made = new TImgBtn(parent);
   made->setObjectName(button.name);
   made->setGeometry(Rect(button.place));
@@ -56,6 +56,18 @@ TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button) {
   made->SetPic(Picture(stem + "_normal.png"));
   made->SetPicUp(Picture(stem + "_hover.png"));
   made->SetPicDown(Picture(stem + "_pressed.png"));
+  const TButtonCaption& caption = button.caption;
+  if (drawCaption && *caption.text.english != '\0') {
+    QFont font = made->font();
+    font.setPixelSize(caption.pixels);
+    font.setBold(true);
+    const TButtonCaptionColours& colours = caption.colours;
+    made->SetCaption({Shown(caption.text),
+                      Rect(caption.place),
+                      font,
+                      {Colour(colours.normal), Colour(colours.hover), Colour(colours.pressed)},
+                      kPressedCaptionDrop});
+  }
   return made;
 }
 

@@ -34,8 +34,10 @@ void ElideToFit(Widget& widget) {
   const int room = widget.fontMetrics().horizontalAdvance(full) - extra;
   widget.setText(widget.fontMetrics().elidedText(full, Qt::ElideRight, room));
 }
-// A picture button with the artwork's three pictures; the caller sets OnClick.
-TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button);
+// A picture button with the artwork's three pictures, and the table's
+// caption over them when captions are drawn (TLauncherSettings::ButtonCaptions);
+// the caller sets OnClick.
+TImgBtn* MakePictureButton(QWidget* parent, const TPictureButton& button, bool drawCaption = false);
 // A picture strip of the skin, hidden.
 QLabel* MakeStrip(QWidget* parent, const TPictureStrip& strip);
 

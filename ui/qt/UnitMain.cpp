@@ -77,15 +77,16 @@ void TFMain::CreateControls() {
   detailsLink_->hide();
   connect(detailsLink_, &QLabel::linkActivated, this,
           [this] { RunShowingErrors(this, [this] { ShowFailureDetails(); }); });
-  ImgBtn1 = MakePictureButton(this, kStartButton);
-  ImgBtn2 = MakePictureButton(this, kFullCheckButton);
+  const bool captions = model_.Session().Settings().ButtonCaptions;
+  ImgBtn1 = MakePictureButton(this, kStartButton, captions);
+  ImgBtn2 = MakePictureButton(this, kFullCheckButton, captions);
   Bind(*ImgBtn1, &TFMain::ImgBtn1Click);
   Bind(*ImgBtn2, &TFMain::ImgBtn2Click);
-  Bind(*MakePictureButton(this, kCancelButton), &TFMain::ImgBtn3Click);
+  Bind(*MakePictureButton(this, kCancelButton, captions), &TFMain::ImgBtn3Click);
   Bind(*MakePictureButton(this, kCloseButton), &TFMain::ImgBtn4Click);
   Bind(*MakePictureButton(this, kOptionsButton), &TFMain::ImgBtn5Click);
-  ImgBtn6 = MakePictureButton(this, kPauseButton);
-  ImgBtn7 = MakePictureButton(this, kResumeButton);
+  ImgBtn6 = MakePictureButton(this, kPauseButton, captions);
+  ImgBtn7 = MakePictureButton(this, kResumeButton, captions);
   for (TImgBtn* button : {ImgBtn6, ImgBtn7}) {
     Bind(*button, &TFMain::ImgBtn6Click);
     button->hide();

@@ -9,5 +9,7 @@ namespace orv::win {
 enum class FontStyle { Plain, Bold, Underlined };
 
 HFONT LayoutFont(FontStyle style = FontStyle::Plain);
+// The layout's face, bold, pixels high: the picture buttons' captions.
+HFONT CaptionFont(int pixels);
 
 }  // namespace orv::win

@@ -9,6 +9,7 @@
 #include "ui/win/ErrorBox.h"
 #include "ui/win/Fonts.h"
 #include "ui/win/LayoutControls.h"
+#include "ui/win/TextFit.h"
 
 namespace orv::win {
 
@@ -28,6 +29,16 @@ POINT PlaceOf(HWND control) {
   MapWindowPoints(HWND_DESKTOP, GetParent(control), reinterpret_cast<POINT*>(&place), 2);
   return {place.left, place.top};
 }
+
+// Grown from its anchor to its text (WidenedPlace); what still does not
+// fit is shortened as it is drawn.
+void GrowToText(HWND control, const TPlace& place, TAlign anchor, int needed, int windowWidth) {
+  const RECT widened = Rect(WidenedPlace(place, anchor, needed, windowWidth));
+  SetWindowPos(control, nullptr, widened.left, widened.top, widened.right - widened.left,
+               widened.bottom - widened.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+TAlign Anchor(const TCaption& caption) { return caption.align == TAlign::Right ? TAlign::Right : TAlign::Centre; }
 
 }  // namespace
 
@@ -53,7 +64,10 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
   labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), kOptionsTitle));
-  for (const TCaption& caption : kCaptions) labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), caption));
+  for (const TCaption& caption : kCaptions) {
+    labels_.push_back(std::make_unique<TLabel>(Handle(), Skin(), caption));
+    GrowToText(labels_.back()->Handle(), caption.place, Anchor(caption), labels_.back()->TextWidth(), Width());
+  }
   // Made in their tab order.
   comboBoxes_[0] = CreateComboBox(kResolutionBox);
   comboBoxes_[1] = CreateComboBox(kColorQualityBox);
@@ -70,6 +84,8 @@ void TForm1::CreateControls() {
   channelBox_ = CreateComboBox({kChannelBoxName, kChannelBoxPlace, TChoiceList::Channels, false});
   ShowWindow(channelBox_, SW_HIDE);
   channelCaption_ = std::make_unique<TLabel>(Handle(), Skin(), kChannelCaption);
+  GrowToText(channelCaption_->Handle(), kChannelCaption.place, Anchor(kChannelCaption), channelCaption_->TextWidth(),
+             Width());
   channelCaption_->SetVisible(false);
 }
 
@@ -102,9 +118,17 @@ HWND TForm1::CreateComboBox(const TComboBoxLook& look) {
   return box;
 }
 
+// The system's check box cuts a text too long for it wherever it ends: it
+// is given one shortened to its room.
 HWND TForm1::CreateCheckBox(const TCheckBoxLook& look) {
-  const RECT place = Rect(look.place);
-  HWND box = CreateWindowExW(0, L"BUTTON", platform::Widen(look.text.Shown()).c_str(),
+  HDC dc = GetDC(Handle());
+  HGDIOBJ old = SelectObject(dc, LayoutFont());
+  const std::wstring full = platform::Widen(look.text.Shown());
+  const RECT place = Rect(WidenedPlace(look.place, TAlign::Left, TextWidth(dc, full) + kCheckMarkRoom, Width()));
+  const std::wstring text = FitText(dc, full, place.right - place.left - kCheckMarkRoom);
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  HWND box = CreateWindowExW(0, L"BUTTON", text.c_str(),
                              WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, place.left, place.top,
                              place.right - place.left, place.bottom - place.top, Handle(), nullptr,
                              GetModuleHandleW(nullptr), nullptr);

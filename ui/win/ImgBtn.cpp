@@ -1,7 +1,9 @@
 #include "ui/win/ImgBtn.h"
 
+#include "support/platform/win/WideText.h"
 #include "ui/win/LayoutControls.h"
 #include "ui/win/Picture.h"
+#include "ui/win/TextFit.h"
 
 namespace orv::win {
 
@@ -30,6 +32,36 @@ void TImgBtn::Paint(HDC dc, const RECT&) {
                             : shown_ == ButtonPicture::PicDown ? PicDown_
                                                                : Pic_;
   picture.Draw(dc, 0, 0);
+  if (caption_.empty()) return;
+  HGDIOBJ old = SelectObject(dc, CaptionFont(captionLook_.pixels));
+  const std::wstring text = FittedCaption(dc);
+  const TButtonCaptionColours& colours = captionLook_.colours;
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, Colour(shown_ == ButtonPicture::PicUp     ? colours.hover
+                          : shown_ == ButtonPicture::PicDown ? colours.pressed
+                                                             : colours.normal));
+  RECT place = Rect(captionLook_.place);
+  if (shown_ == ButtonPicture::PicDown) OffsetRect(&place, 0, kPressedCaptionDrop);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &place, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+}
+
+void TImgBtn::ShowCaption(const TButtonCaption& caption) {
+  captionLook_ = caption;
+  caption_ = platform::Widen(caption.text.Shown());
+  Repaint();
+}
+
+std::wstring TImgBtn::FittedCaption(HDC dc) const { return FitText(dc, caption_, captionLook_.place.width); }
+
+std::string TImgBtn::ShownCaption() const {
+  if (caption_.empty()) return {};
+  HDC dc = GetDC(Handle());
+  HGDIOBJ old = SelectObject(dc, CaptionFont(captionLook_.pixels));
+  const std::wstring shown = FittedCaption(dc);
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  return platform::Narrow(shown);
 }
 
 bool TImgBtn::Inside(POINT point) const {

@@ -39,6 +39,12 @@ class TImgBtn : public TControl {
   TImgBtn(HWND parent, const TPicture& skin, const TPictureButton& button, const TButtonPictures& pictures);
 
   ButtonPicture Shown() const { return shown_; }
+  // Words drawn over every picture (none when the caption's text is empty),
+  // in the player's language, shortened with an ellipsis to their place.
+  void ShowCaption(const TButtonCaption& caption);
+  const TButtonCaption& Caption() const { return captionLook_; }
+  // The caption's words as drawn; empty without a caption.
+  std::string ShownCaption() const;
   bool& Supported = pictures_.Supported;
   TOnMouseEvent OnMouseDown;
   TOnMouseEvent OnMouseEnter;
@@ -54,6 +60,7 @@ class TImgBtn : public TControl {
   void MouseMoved(const TWMMouse& Msg);
   void React(const ButtonReaction& reaction, const TOnMouseEvent& handler, const TWMMouse& Msg);
   bool Inside(POINT point) const;
+  std::wstring FittedCaption(HDC dc) const;
 
   ButtonPictures pictures_;
   const TPicture& Pic_;
@@ -61,6 +68,8 @@ class TImgBtn : public TControl {
   const TPicture& PicDown_;
   ButtonPicture shown_ = ButtonPicture::Pic;
   bool tracking_ = false;  // the system reports the pointer leaving
+  TButtonCaption captionLook_{};
+  std::wstring caption_;
 };
 
 }  // namespace orv::win

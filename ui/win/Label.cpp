@@ -1,9 +1,11 @@
 #include "ui/win/Label.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "support/platform/win/WideText.h"
 #include "ui/win/LayoutControls.h"
+#include "ui/win/TextFit.h"
 
 namespace orv::win {
 
@@ -29,14 +31,23 @@ std::string TLabel::Text() const {
 }
 
 int TLabel::TextWidth() const {
-  const std::wstring text = platform::Widen(Text());
   HDC dc = GetDC(Handle());
   HGDIOBJ old = SelectObject(dc, font_);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  const int width = win::TextWidth(dc, platform::Widen(Text()));
   SelectObject(dc, old);
   ReleaseDC(Handle(), dc);
-  return size.cx;
+  return width;
+}
+
+std::string TLabel::ShownText() const {
+  RECT area;
+  GetClientRect(Handle(), &area);
+  HDC dc = GetDC(Handle());
+  HGDIOBJ old = SelectObject(dc, font_);
+  const std::wstring shown = FitText(dc, platform::Widen(Text()), area.right);
+  SelectObject(dc, old);
+  ReleaseDC(Handle(), dc);
+  return platform::Narrow(shown);
 }
 
 int TLabel::TextRight() const {
@@ -49,19 +60,20 @@ int TLabel::TextRight() const {
   return place.left + width;
 }
 
-void TLabel::FitToText() {
+void TLabel::FitToText(int widest) {
   RECT place;
   GetClientRect(Handle(), &place);
-  SetWindowPos(Handle(), nullptr, 0, 0, TextWidth(), place.bottom, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(Handle(), nullptr, 0, 0, std::min(TextWidth(), widest), place.bottom,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void TLabel::Paint(HDC dc, const RECT& area) {
-  const std::wstring text = platform::Widen(Text());
   HGDIOBJ old = SelectObject(dc, font_);
+  const std::wstring text = FitText(dc, platform::Widen(Text()), area.right - area.left);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colour_);
   RECT box = area;
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, alignment_ | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &box, alignment_ | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, old);
 }
 

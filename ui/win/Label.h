@@ -21,10 +21,15 @@ class TLabel : public TControl {
 
   void SetText(const std::string& text);
   std::string Text() const;
+  // The text as drawn: shortened with an ellipsis when wider than the label.
+  std::string ShownText() const;
+  HFONT Font() const { return font_; }
   // Where the text ends, in the parent's coordinates.
   int TextRight() const;
-  // Makes the label as wide as its text.
-  void FitToText();
+  // The whole text's width in the label's font.
+  int TextWidth() const;
+  // Makes the label as wide as its text, at most widest pixels.
+  void FitToText(int widest);
 
   // Set: the label is a link; a click (or BM_CLICK) runs it.
   std::function<void()> OnClick;
@@ -34,8 +39,6 @@ class TLabel : public TControl {
   LRESULT Message(UINT message, WPARAM wParam, LPARAM lParam) override;
 
  private:
-  int TextWidth() const;
-
   COLORREF colour_;
   UINT alignment_;
   HFONT font_;

@@ -10,6 +10,9 @@
 
 namespace orv::win {
 
+// A system check box's square and the gap after it: its text has the rest.
+inline constexpr int kCheckMarkRoom = 18;
+
 inline RECT Rect(const TPlace& place) {
   return {place.left, place.top, place.left + place.width, place.top + place.height};
 }

@@ -66,10 +66,14 @@ TFMain::TFMain(TLauncherSettings settings, std::chrono::milliseconds newsTimeout
   Bind(ImgBtn5, &TFMain::ImgBtn5Click);
   Bind(ImgBtn6, &TFMain::ImgBtn6Click);
   Bind(ImgBtn7, &TFMain::ImgBtn6Click);
-  // Sized to their text, as the fonts of another system may be wider.
-  Label1.FitToText();
-  Label2.FitToText();
-  detailsLink_.FitToText();
+  // Sized to their text, as the fonts of another system or a language may
+  // be wider, up to the gauges; a longer one is shortened.
+  Label1.FitToText(kGaugeCaptionsEnd - kGaugeCaptions[0].place.left);
+  Label2.FitToText(kGaugeCaptionsEnd - kGaugeCaptions[1].place.left);
+  detailsLink_.FitToText(kStatusLine.place.width);
+  // kButtons lists the buttons in the order of their numbers.
+  if (model_.Session().Settings().ButtonCaptions)
+    for (int number = 1; number <= 7; ++number) Button(number).ShowCaption(kButtons[number - 1].caption);
   detailsLink_.OnClick = [this] { RunShowingErrors(Handle(), [this] { ShowFailureDetails(); }); };
   for (TControl* hidden : std::initializer_list<TControl*>{&detailsLink_, &Image2, &Image3, &Image4, &newsUnavailable_,
                                                                    &ImgBtn6, &ImgBtn7})
