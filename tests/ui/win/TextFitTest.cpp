@@ -132,19 +132,25 @@ TEST_F(WinTextFitTest, EveryWindowsTextsFitInEveryLanguage) {
   const TLauncherSettings settings = Settings();
   for (const i18n::TLanguage& language : i18n::TCatalogue::Embedded().Languages()) {
     SetTextLanguage(language.code);
-    win::TFMain main(settings, std::chrono::milliseconds(1000));
-    ExpectTextsFit(main.Handle(), language.code);
-    // A status line far longer than its place, as a deep file's path makes
-    // it, is shortened in every language.
-    main.FrontEnd().ShowStatus(Tr("Checking {file}", {{"file", "data/maps/a-rather-long-folder/" + std::string(80, 'x')}}));
-    const std::string status = main.StatusLabel().ShownText();
-    EXPECT_TRUE(status.ends_with("\u2026")) << language.code << ": " << status;
-    EXPECT_LE(Measure(main.StatusLabel().Font(), platform::Widen(status)).cx, mainlayout::kStatusLine.place.width)
-        << language.code << ": " << status;
-    win::TForm1 options(main.Handle(), settings);
-    ExpectTextsFit(options.Handle(), language.code);
-    win::TFailureDetailsBox details(main.Handle());
-    ExpectTextsFit(details.Handle(), language.code);
+    {
+      win::TFMain main(settings, std::chrono::milliseconds(1000));
+      ExpectTextsFit(main.Handle(), language.code);
+      // A status line far longer than its place, as a deep file's path makes
+      // it, is shortened in every language.
+      main.FrontEnd().ShowStatus(
+          Tr("Checking {file}", {{"file", "data/maps/a-rather-long-folder/" + std::string(80, 'x')}}));
+      const std::string status = main.StatusLabel().ShownText();
+      EXPECT_TRUE(status.ends_with("\u2026")) << language.code << ": " << status;
+      EXPECT_LE(Measure(main.StatusLabel().Font(), platform::Widen(status)).cx, mainlayout::kStatusLine.place.width)
+          << language.code << ": " << status;
+      win::TForm1 options(main.Handle(), settings);
+      ExpectTextsFit(options.Handle(), language.code);
+      win::TFailureDetailsBox details(main.Handle());
+      ExpectTextsFit(details.Handle(), language.code);
+    }
+    // The news control ends its work through the thread's messages: they
+    // are served before the next window, as the launcher's own loop would.
+    PumpUntil([] { return false; }, 100);
   }
 }
 
