@@ -4,6 +4,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "i18n/Texts.h"
 #include "engine/ListEntry.h"
 #include "engine/PartialDownload.h"
 #include "engine/PassContext.h"
@@ -175,7 +176,8 @@ void TPackedPrefetcher::Begin(std::size_t i) {
   handlers.onBody = [ahead](const char* data, std::size_t size) {
     const std::int64_t received = ahead->received += static_cast<std::int64_t>(size);
     if (received > ahead->maxBytes)
-      throw std::runtime_error("The server sent more than " + std::to_string(ahead->maxBytes) + " bytes");
+      throw std::runtime_error(Tr("The server sent more than {size} bytes, more than the file can be",
+                                  {{"size", std::to_string(ahead->maxBytes)}}));
     if (ahead->usable) ahead->part.Write(data, size);
   };
   handlers.onEnded = [this, ahead, control](const platform::HttpTransfers::Ending& ending) {

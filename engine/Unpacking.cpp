@@ -48,9 +48,9 @@ void DecompressZstd(TStream& input, TStream& output, std::int64_t maxOutput,
     for (std::int32_t count; (count = decoder.Read(buffer.data(), kZstdBlockSize)) > 0;)
       output.WriteBuffer(buffer.data(), count);
     if (!decoder.Finished())
-      throw EZstdError("the zstd data ends early: the download was cut short or the file is damaged");
+      throw EZstdError(Tr("the zstd data ends early: the download was cut short or the file is damaged"));
   } catch (const EZstdError& error) {
-    throw Exception(std::string("The packed data cannot be used: ") + error.what());
+    throw Exception(Tr("The packed data cannot be used: {cause}", {{"cause", error.what()}}));
   }
 }
 

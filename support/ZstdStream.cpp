@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "i18n/Texts.h"
 #include "support/ZstdContext.h"
 
 namespace orv {
@@ -19,11 +20,11 @@ std::size_t Checked(std::size_t result, const std::string& what) { return zstd::
 
 TZstdDecompressionStream::TZstdDecompressionStream(TStream& source, const TZstdLimits& limits)
     : source_(source), limits_(limits), decoder_(ZSTD_createDCtx()), input_(kInputSize) {
-  if (!decoder_) throw EZstdError("cannot start the zstd decoder: out of memory");
+  if (!decoder_) throw EZstdError(Tr("cannot start the zstd decoder: out of memory"));
   try {
     // The decoder itself refuses, from the header, a window beyond this.
     Checked(ZSTD_DCtx_setParameter(decoder_, ZSTD_d_windowLogMax, zstd::WindowLogWithin(limits.maxWindow)),
-            "zstd refused the window bound");
+            Tr("zstd refused the window bound"));
   } catch (...) {
     ZSTD_freeDCtx(decoder_);
     throw;
@@ -55,11 +56,11 @@ void TZstdDecompressionStream::JudgeFrameHeader() {
   const unsigned long long declared = ZSTD_getFrameContentSize(header, inputEnd_ - inputPos_);
   // Too short to tell: the decoder finds the data cut short.
   if (declared == ZSTD_CONTENTSIZE_ERROR && sourceEnded_ && inputEnd_ - inputPos_ < kFrameHeaderMax) return;
-  if (declared == ZSTD_CONTENTSIZE_ERROR) throw EZstdError("the data is not a zstd frame");
+  if (declared == ZSTD_CONTENTSIZE_ERROR) throw EZstdError(Tr("the data is not a zstd frame"));
   const auto room = static_cast<std::uint64_t>(std::max<std::int64_t>(limits_.maxOutput - delivered_, 0));
   if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared > room)
-    throw EZstdError("a zstd frame declares " + std::to_string(declared) + " bytes, more than the " +
-                     std::to_string(limits_.maxOutput) + " the file may have");
+    throw EZstdError(Tr("a zstd frame declares {declared} bytes, more than the {size} the file may have",
+                        {{"declared", std::to_string(declared)}, {"size", std::to_string(limits_.maxOutput)}}));
 }
 
 std::int32_t TZstdDecompressionStream::Read(void* buffer, std::int32_t count) {
@@ -71,13 +72,13 @@ std::int32_t TZstdDecompressionStream::Read(void* buffer, std::int32_t count) {
     if (inputPos_ == inputEnd_ && !Refill() && atFrameStart_) break;
     ZSTD_inBuffer in{input_.data(), inputEnd_, inputPos_};
     const std::size_t before = out.pos;
-    const std::size_t hint = Checked(ZSTD_decompressStream(decoder_, &out, &in), "the zstd data is damaged");
+    const std::size_t hint = Checked(ZSTD_decompressStream(decoder_, &out, &in), Tr("the zstd data is damaged"));
     if (sourceEnded_ && in.pos == inputPos_ && out.pos == before) break;  // cut short
     inputPos_ = in.pos;
     delivered_ += static_cast<std::int64_t>(out.pos - before);
     if (delivered_ > limits_.maxOutput)
-      throw EZstdError("the zstd data decodes to more than the " + std::to_string(limits_.maxOutput) +
-                       " bytes the file may have");
+      throw EZstdError(Tr("the zstd data decodes to more than the {size} bytes the file may have",
+                          {{"size", std::to_string(limits_.maxOutput)}}));
     atFrameStart_ = hint == 0;
     framesSeen_ = framesSeen_ || atFrameStart_;
     if (OnProgress) OnProgress(*this);

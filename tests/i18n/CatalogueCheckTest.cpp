@@ -74,6 +74,7 @@ const std::set<std::string> kNeverShown = {
     "end ",
     "#-------- Added by OrvUpdater --------",
     "orv unpack cache 1",
+    "orv revalidation cache 1",
     "Mendwright signature of ",
     "the input is no plain file",
     "the input is larger than any list's entries",

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "i18n/Texts.h"
 #include "support/platform/HttpHeaders.h"
 #include "support/platform/posix/CurlOptions.h"
 
@@ -26,7 +27,6 @@ namespace {
 // delay before it sees a cancel.
 constexpr int kPollMilliseconds = 10;
 constexpr long kReceiveBuffer = 256L << 10;
-constexpr const char* kCancelled = "the transfer was cancelled";
 
 using TQueued = HttpTransfers::TQueued;
 
@@ -72,7 +72,7 @@ void KeepFailure(TRunning& running) {
 size_t WriteBody(char* data, size_t size, size_t count, void* userdata) {
   auto& running = *static_cast<TRunning*>(userdata);
   if (running.Halted()) {
-    running.failure = kCancelled;  // no byte is taken once halted
+    running.failure = Tr("the transfer was cancelled");  // no byte is taken once halted
     return 0;
   }
   try {
@@ -106,7 +106,7 @@ struct HttpTransfers::TImpl {
 
   void NewMulti() {
     multi.reset(curl_multi_init());
-    if (!multi) throw std::runtime_error("The HTTP library could not create a transfer group");
+    if (!multi) throw std::runtime_error(Tr("The HTTP library could not create a transfer group"));
     curl_multi_setopt(multi.get(), CURLMOPT_PIPELINING, CURLPIPE_MULTIPLEX);
     curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, static_cast<long>(inFlight));
     connected = false;
@@ -129,10 +129,10 @@ struct HttpTransfers::TImpl {
   void Prepare(TRunning& transfer) {
     transfer.curl.reset(curl_easy_init());
     CURL* curl = transfer.curl.get();
-    if (!curl) throw std::runtime_error("The HTTP library could not create a connection handle");
+    if (!curl) throw std::runtime_error(Tr("The HTTP library could not create a connection handle"));
     for (const std::string& line : RequestHeaderLines(transfer.job.request)) {
       curl_slist* longer = curl_slist_append(transfer.lines.get(), line.c_str());
-      if (!longer) throw std::runtime_error("Out of memory for the request's header lines");
+      if (!longer) throw std::runtime_error(Tr("Out of memory for the request's header lines"));
       static_cast<void>(transfer.lines.release());
       transfer.lines.reset(longer);
     }
@@ -147,7 +147,7 @@ struct HttpTransfers::TImpl {
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     if (curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
-      throw std::runtime_error("The HTTP library could not start a transfer");
+      throw std::runtime_error(Tr("The HTTP library could not start a transfer"));
   }
 
   void Finish(CURL* curl, CURLcode code) {
@@ -233,7 +233,7 @@ struct HttpTransfers::TImpl {
 HttpTransfers::HttpTransfers(const HttpClient::Options& options, std::size_t inFlight)
     : impl_(std::make_unique<TImpl>()) {
   if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK)
-    throw std::runtime_error("The HTTP library could not be initialised");
+    throw std::runtime_error(Tr("The HTTP library could not be initialised"));
   impl_->options = options;
   impl_->inFlight = inFlight == 0 ? 1 : inFlight;
   impl_->NewMulti();

@@ -2,6 +2,8 @@
 // WinInet client of its own whose connection stays open between requests.
 #include "support/platform/HttpTransfers.h"
 
+#include "i18n/Texts.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -19,7 +21,6 @@ namespace {
 
 using TQueued = HttpTransfers::TQueued;
 
-constexpr const char* kCancelled = "the transfer was cancelled";
 
 }  // namespace
 
@@ -80,7 +81,7 @@ struct HttpTransfers::TImpl {
             if (job.handlers.onOpened) job.handlers.onOpened(client.LastAnswer());
           },
           [&](const char* data, std::size_t size) {
-            if (stopped || Halted()) throw std::runtime_error(kCancelled);  // no byte is taken once halted
+            if (stopped || Halted()) throw std::runtime_error(Tr("the transfer was cancelled"));  // no byte is taken once halted
             job.handlers.onBody(data, size);
           });
       if (ending.outcome != HttpClient::Outcome::Complete) ending.error = client.LastError();
