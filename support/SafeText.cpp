@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "i18n/Texts.h"
+
 namespace orv {
 
 namespace {
@@ -87,7 +89,7 @@ std::string QuotedForMessage(std::string_view value, std::size_t maxLength) {
   std::string out = "\"";
   AppendEscaped(out, value, maxLength);
   if (value.size() <= maxLength) return out + "\"";
-  return out + "\xE2\x80\xA6\" (" + std::to_string(value.size()) + " bytes)";
+  return out + "\xE2\x80\xA6\" " + Tr("({size} bytes)", {{"size", std::to_string(value.size())}});
 }
 
 std::string EscapedForTerminal(std::string_view text) {
