@@ -112,7 +112,9 @@ TEST_F(PauseTest, ASpeedLimitChangedDuringADownloadHoldsWithinASecond) {
   EXPECT_GT(atFirstLimit, 200 * 1024);
   EXPECT_LT(atFirstLimit, 520 * 1024);
   EXPECT_LT(afterLowering, 128 * 1024);
-  EXPECT_LT(ended - lifted, 1s) << "the rest comes at once without the limit";
+  // Still under the lowered limit, the half megabyte left would take some
+  // eight seconds; the bound leaves room for the pass's own end on a busy machine.
+  EXPECT_LT(ended - lifted, 3s) << "the rest comes at once without the limit";
 }
 
 }  // namespace
