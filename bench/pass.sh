@@ -24,28 +24,10 @@ base=${1:-${TMPDIR:-/tmp}}
 work=$(mktemp -d "$base/pass-bench.XXXXXX")
 chmod 755 "$work"  # nginx workers read the tree as another user
 mkdir -p "$work"/{server,nginx,config}
-port=$((20000 + RANDOM % 30000))
-while (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
-sed -e "s|@PREFIX@|$work/nginx|g" -e "s|@ROOT@|$work/server|g" -e "s|@PORT@|$port|g" \
-  -e "s|access_log .*;|access_log off;|" -e "s|@THROTTLE@||" "$root/scripts/demo/nginx.conf.in" >"$work/nginx/nginx.conf"
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -e "$work/nginx/error.log"
-cleanup() { kill "$(cat "$work/nginx/nginx.pid" 2>/dev/null)" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-url=http://127.0.0.1:$port
+source "$root/bench/lib.sh"
+serve_with_nginx "$work/server"
 export XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 
-# best SECONDS of RUNS runs of a command (wall clock).
-best() {
-  local best= t
-  for ((r = 0; r < RUNS; r++)); do
-    [[ -n ${BEFORE:-} ]] && eval "$BEFORE"
-    t=$({ TIMEFORMAT=%3R; time "$@" >"$work/last.log" 2>&1; } 2>&1) ||
-      { echo "FAILED: $*" >&2; tail -5 "$work/last.log" >&2; exit 1; }
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
-  done
-  echo "$best"
-}
-# row NAME OURS PEER PEER_NAME [lower-is-better note]
 row() { awk -v n="$1" -v o="$2" -v p="$3" -v pn="$4" \
   'BEGIN { printf "%-22s ours %8.3f s   %-22s %8.3f s   speed ratio %5.2fx\n", n, o, pn, p, p / o }'; }
 
