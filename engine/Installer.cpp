@@ -72,7 +72,7 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
       });
       RemoveQuietly(folder, delta);
       if (pass_.Options().Backup) BackUp(target);
-      MoveIntoPlace(folder, part, target);
+      folder.MoveIntoPlace(part, target);
       calls.SetFileProgress(0);
       return true;
     }
@@ -94,9 +94,7 @@ TPackedFetch TInstaller::FetchWhole(const TFieldList& fields) {
   if (const std::optional<std::int64_t> zstd = plan_.ZstdFor(fields)) {
     pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(*zstd));
     // As the plan counted it: what an earlier try left is not to come.
-    const std::int64_t held =
-        TPartialDownload(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], listedSize, TPackedFormat::Zstd)
-            .Held();
+    const std::int64_t held = TPartialDownload(pass_.Work(), fields[1], listedSize, TPackedFormat::Zstd).Held();
     const std::int64_t planned = held > *zstd ? *zstd : *zstd - held;
     const std::int64_t before = downloads_.QueueReceived();
     TPackedFetch fetched = fetcher_.FetchZstd(fields, *zstd);

@@ -28,7 +28,7 @@ TPackedFetcher::TPackedFetcher(TPassContext& pass, TDownloader& downloads, TPatc
 
 TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t firstAttempt) {
   const std::int32_t size = SizeField(fields, fields[2]);
-  TPartialDownload part(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], size);
+  TPartialDownload part(pass_.Work(), fields[1], size);
   TPackedFetch fetched;
   // More than the file can be is no part of it.
   if (part.Held() > size) part.Discard();
@@ -71,8 +71,7 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
 }
 
 TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t size) {
-  TPartialDownload part(pass_.Folder(), std::string(TWorkFolder::kName), fields[1], SizeField(fields, fields[2]),
-                        TPackedFormat::Zstd);
+  TPartialDownload part(pass_.Work(), fields[1], SizeField(fields, fields[2]), TPackedFormat::Zstd);
   TPackedFetch fetched;
   fetched.format = TPackedFormat::Zstd;
   if (part.Held() > size) part.Discard();

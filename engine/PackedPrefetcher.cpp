@@ -32,9 +32,8 @@ constexpr auto kWaitStep = std::chrono::milliseconds(16);
 
 struct TPackedPrefetcher::TAhead {
   // packedSize: the zstd copy's listed size when format is zstd.
-  TAhead(const platform::TAnchoredFolder& folder, const std::string& sum, std::int32_t size, TPackedFormat format,
-         std::int64_t packedSize)
-      : part(folder, std::string(TWorkFolder::kName), sum, size, format),
+  TAhead(TWorkFolder& work, const std::string& sum, std::int32_t size, TPackedFormat format, std::int64_t packedSize)
+      : part(work, sum, size, format),
         maxBytes(format == TPackedFormat::Zstd ? packedSize : BodyLimit(size)) {}
 
   // The transfer's own until it has ended.
@@ -149,7 +148,7 @@ bool TPackedPrefetcher::Eligible(std::size_t i) {
 void TPackedPrefetcher::Begin(std::size_t i) {
   const TFieldList fields = EntryFields(queue_[i]);
   const std::optional<std::int64_t> zstd = plan_.ZstdFor(fields);
-  auto ahead = std::make_shared<TAhead>(pass_.Folder(), fields[1], SizeField(fields, queue_[i]), FormatOf(fields),
+  auto ahead = std::make_shared<TAhead>(pass_.Work(), fields[1], SizeField(fields, queue_[i]), FormatOf(fields),
                                         zstd.value_or(0));
   // What an earlier try left is gone on with by the pass, from where it stopped.
   if (ahead->part.Held() != 0) return;
@@ -183,7 +182,8 @@ void TPackedPrefetcher::Begin(std::size_t i) {
   handlers.onEnded = [this, ahead, control](const platform::HttpTransfers::Ending& ending) {
     bool closed = true;
     try {
-      ahead->part.Close();  // written before the transfer counts as closed
+      // Written before the transfer counts as closed.
+      ahead->part.Close(ending.outcome == HttpClient::Outcome::Complete);
     } catch (const std::exception&) {
       closed = false;
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/WorkFolder.h"
 #include "i18n/Texts.h"
 #include "support/Misc.h"
 
@@ -49,11 +50,13 @@ bool TPartialDownload::IsData(std::string_view fileName) {
   return fileName.ends_with(kDataSuffix) && KeyOf(fileName);
 }
 
-TPartialDownload::TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
-                                   const std::string& listedSum, std::int64_t listedSize, TPackedFormat format)
-    : folder_(folder),
-      data_(workFolder + "/" + KeyFor(listedSum, listedSize, format) + std::string(kDataSuffix)),
-      source_(workFolder + "/" + KeyFor(listedSum, listedSize, format) + std::string(kSourceSuffix)),
+TPartialDownload::TPartialDownload(TWorkFolder& work, const std::string& listedSum, std::int64_t listedSize,
+                                   TPackedFormat format)
+    : work_(work),
+      folder_(work.Folder()),
+      key_(KeyFor(listedSum, listedSize, format)),
+      data_(TWorkFolder::PathOf(key_ + std::string(kDataSuffix))),
+      source_(TWorkFolder::PathOf(key_ + std::string(kSourceSuffix))),
       next_(data_ + std::string(kNextSuffix)) {}
 
 TPartialDownload::~TPartialDownload() {
@@ -66,7 +69,7 @@ TPartialDownload::~TPartialDownload() {
 
 std::int64_t TPartialDownload::Held() const {
   if (!held_) {
-    const std::unique_ptr<TFileStream> data = folder_.TryOpenOwnFile(data_);
+    const std::unique_ptr<TFileStream> data = work_.MayHold(key_) ? folder_.TryOpenOwnFile(data_) : nullptr;
     held_ = data ? data->Size() : 0;
   }
   return *held_;
@@ -101,20 +104,26 @@ void TPartialDownload::Open(const HttpClient::Answer& answer, const std::string&
   }
   Discard();
   resumed_ = false;
-  // Noted before the first byte, so that the data never lacks its source.
-  {
+  // The file is made when the first bytes reach it (WritePending, Close).
+  unwritten_ = url + "\n" + answer.validator;
+  work_.NoteHeld(key_);
+}
+
+void TPartialDownload::CreateData(bool whole) {
+  // Noted before the first byte, so that data cut short never lacks its source.
+  if (!whole) {
     const std::unique_ptr<TFileStream> source = folder_.CreateNew(source_);
-    const std::string text = url + "\n" + answer.validator;
-    source->WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
+    source->WriteBuffer(unwritten_->data(), static_cast<std::int32_t>(unwritten_->size()));
     source->Close();
   }
   file_ = folder_.CreateNew(data_);
-  held_ = 0;
+  unwritten_.reset();
 }
 
 void TPartialDownload::Write(const char* data, std::size_t size) {
   if (pending_.size() + size > kWriteBlock) WritePending();
   if (size >= kWriteBlock) {
+    if (!file_) CreateData(false);
     file_->WriteBuffer(data, static_cast<std::int32_t>(size));
   } else {
     if (pending_.capacity() < kWriteBlock) pending_.reserve(kWriteBlock);
@@ -125,11 +134,13 @@ void TPartialDownload::Write(const char* data, std::size_t size) {
 
 void TPartialDownload::WritePending() {
   if (pending_.empty()) return;
+  if (!file_) CreateData(false);
   file_->WriteBuffer(pending_.data(), static_cast<std::int32_t>(pending_.size()));
   pending_.clear();
 }
 
-void TPartialDownload::Close() {
+void TPartialDownload::Close(bool whole) {
+  if (unwritten_) CreateData(whole);
   if (!file_) return;
   const std::unique_ptr<TFileStream> file = std::move(file_);
   std::vector<char> pending = std::move(pending_);
@@ -142,6 +153,8 @@ void TPartialDownload::Discard() {
   pending_.clear();
   held_ = 0;
   file_.reset();
+  unwritten_.reset();
+  if (!work_.MayHold(key_)) return;
   // A folder or a link at a name is no data of ours either: it goes too.
   folder_.RemoveTree(data_);
   folder_.RemoveTree(source_);
@@ -151,6 +164,7 @@ void TPartialDownload::Discard() {
 // link) could lead out of the game folder. Its bytes go into a file made
 // anew, which then takes its name.
 void TPartialDownload::GoOnInNewFile(std::int64_t held) {
+  work_.NoteHeld(key_);
   folder_.RemoveTree(next_);
   file_ = folder_.CreateNew(next_);
   {

@@ -3,9 +3,12 @@
 // working folder under a name made from the listed sum and size, so that a
 // download cut off (a lost connection, a stall, a cancel, a killed process)
 // goes on where it stopped, in this pass or a later one: only a regular
-// file of the user's with no other name counts as held. Beside it, the URL
-// it came from and the server's validator, so the rest is asked for only
-// while the server's file is still the one the first bytes came from.
+// file of the user's with no other name counts as held. Beside it, once
+// bytes reach the file before the whole has come, the URL it came from and
+// the server's validator, so the rest is asked for only while the server's
+// file is still the one the first bytes came from. A small file that comes
+// whole at once is written in one go, with no such note: nothing of it is
+// ever to be resumed.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +22,8 @@
 #include "support/platform/HttpClient.h"
 
 namespace orv {
+
+class TWorkFolder;
 
 // The server's answer cannot continue the data held: a partial body that
 // starts elsewhere.
@@ -39,9 +44,7 @@ class TPartialDownload {
   // Whether the name is that of partial data itself.
   static bool IsData(std::string_view fileName);
 
-  // workFolder: the working folder's path in folder.
-  TPartialDownload(const platform::TAnchoredFolder& folder, const std::string& workFolder,
-                   const std::string& listedSum, std::int64_t listedSize,
+  TPartialDownload(TWorkFolder& work, const std::string& listedSum, std::int64_t listedSize,
                    TPackedFormat format = TPackedFormat::Bzip2);
   // What arrived stays, also when an error ends the writing.
   ~TPartialDownload();
@@ -64,21 +67,29 @@ class TPartialDownload {
   void Open(const HttpClient::Answer& answer, const std::string& url);
   // Gathered into large blocks before they reach the file.
   void Write(const char* data, std::size_t size);
-  // Ends the writing; what arrived stays for a later try.
-  void Close();
+  // Ends the writing; what arrived stays for a later try. whole: the body
+  // came entire, so the file needs no note of its source.
+  void Close(bool whole = false);
   // Removes the data and what was noted of its source.
   void Discard();
 
  private:
   void GoOnInNewFile(std::int64_t held);
+  // Makes the data file of a whole body, after the note of its source
+  // unless the body is known to be whole.
+  void CreateData(bool whole);
   void WritePending();
 
+  TWorkFolder& work_;
   const platform::TAnchoredFolder& folder_;
+  const std::string key_;
   const std::string data_;
   const std::string source_;
   const std::string next_;
   std::unique_ptr<TFileStream> file_;
   std::vector<char> pending_;  // written bytes not yet in file_
+  // Of a whole body opened: the source to note, until the file is made.
+  std::optional<std::string> unwritten_;
   mutable std::optional<std::int64_t> held_;
   bool resumed_ = false;
 };

@@ -36,13 +36,15 @@ void TQueuePlan::PlanQueue(const std::vector<std::string>& queue) {
     const std::optional<std::int64_t> zstd = ZstdFor(fields);
     size.packed = zstd.value_or(listedSize);
     // What arrived of it before is not downloaded again.
-    const std::int64_t held = TPartialDownload(folder, std::string(TWorkFolder::kName), fields[1], listedSize,
-                                               zstd ? TPackedFormat::Zstd : TPackedFormat::Bzip2)
-                                  .Held();
+    const std::int64_t held =
+        TPartialDownload(pass_.Work(), fields[1], listedSize, zstd ? TPackedFormat::Zstd : TPackedFormat::Bzip2).Held();
     if (deltas_) size.unpacked = deltas_->List().UnpackedSize(fields[2], fields[1]);
     std::optional<std::int64_t> localSize;
     try {
-      if (const std::unique_ptr<TFileStream> local = folder.TryOpenRead(*target)) localSize = local->Size();
+      // Only a file the check read is looked for again: one it found
+      // missing, or no regular file, has no size to plan with.
+      if (localVersions_.contains(*target))
+        if (const std::unique_ptr<TFileStream> local = folder.TryOpenRead(*target)) localSize = local->Size();
     } catch (const EInOutError&) {
       // a link or an unreadable file: its entry fails in its turn
     }

@@ -1,6 +1,5 @@
 #include "engine/Unpacking.h"
 
-#include <cerrno>
 #include <vector>
 
 #include "i18n/Texts.h"
@@ -87,14 +86,6 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
                        {{"sum", sum}, {"listed", QuotedForMessage(listedSum, 64)}}));
 }
 
-void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& part, const std::string& target) {
-  const std::size_t slash = target.rfind('/');
-  if (slash != std::string::npos) folder.MakeFolders(target.substr(0, slash));
-  if (folder.KindOf(target) == platform::TEntryKind::File && !folder.IsWritable(target))
-    throw EInOutError(DescribeSystemError(Tr("Cannot replace \"{file}\": {reason}"), folder.Describe(target), EACCES));
-  folder.Rename(part, target);
-}
-
 TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum,
                        std::int64_t maxOutput, const std::atomic<bool>* cancelled)
     : folder_(folder),
@@ -154,7 +145,8 @@ void TUnpackJob::WaitUntilEnded() {
 void TUnpackJob::Commit() {
   WaitUntilEnded();
   if (error_) std::rethrow_exception(error_);
-  MoveIntoPlace(folder_, files_.part, files_.target);
+  // A read-only target is kept, as a platform that locks such files keeps it.
+  folder_.MoveIntoPlace(files_.part, files_.target);
   moved_ = true;
 }
 

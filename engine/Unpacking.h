@@ -44,12 +44,6 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
                         const std::function<void(TStream& sender)>& onStep,
                         TPackedFormat format = TPackedFormat::Bzip2);
 
-// Puts a complete, verified file of the folder in the target's place, making
-// the target's folders. A read-only target is kept, as the system would keep
-// it on a platform that locks such files; a link at the target or on its way
-// is refused.
-void MoveIntoPlace(const platform::TAnchoredFolder& folder, const std::string& part, const std::string& target);
-
 // One queued file unpacked by the shared workers while the pass goes on.
 // Every name is relative to the folder.
 class TUnpackJob {

@@ -12,12 +12,11 @@ bool TWorkFolder::Holds(std::string_view relative) {
 
 TWorkFolder::TWorkFolder(const platform::TAnchoredFolder& folder) : folder_(folder) {
   const std::string name(kName);
-  if (folder_.KindOf(name) == platform::TEntryKind::Folder) {
-    RemoveAllButPartials();
-  } else {
-    folder_.RemoveTree(name);
-  }
+  if (folder_.KindOf(name) != platform::TEntryKind::Folder) folder_.RemoveTree(name);
   folder_.MakeFolders(name);
+  // Every working file is reached from this handle, with no walk.
+  folder_.KeepOpen(name);
+  held_ = RemoveAllButPartials();
 }
 
 TWorkFolder::~TWorkFolder() {
@@ -30,12 +29,26 @@ TWorkFolder::~TWorkFolder() {
   }
 }
 
-void TWorkFolder::KeepPartials(const std::set<std::string>& keys) const {
-  RemoveAllBut([&](const std::string& name) {
+void TWorkFolder::KeepPartials(const std::set<std::string>& keys) {
+  std::set<std::string> kept = RemoveAllBut([&](const std::string& name) {
     const std::optional<std::string> key = TPartialDownload::KeyOf(name);
     return !key || keys.contains(*key);
   });
+  const std::lock_guard lock(heldMutex_);
+  held_ = std::move(kept);
 }
+
+bool TWorkFolder::MayHold(const std::string& key) const {
+  const std::lock_guard lock(heldMutex_);
+  return held_.contains(key);
+}
+
+void TWorkFolder::NoteHeld(const std::string& key) {
+  const std::lock_guard lock(heldMutex_);
+  held_.insert(key);
+}
+
+std::string TWorkFolder::PathOf(std::string_view name) { return std::string(kName) + "/" + std::string(name); }
 
 std::set<std::string> TWorkFolder::HeldPartials() const {
   std::set<std::string> held;
@@ -45,29 +58,32 @@ std::set<std::string> TWorkFolder::HeldPartials() const {
   return held;
 }
 
-void TWorkFolder::RemoveAllButPartials() const {
+std::set<std::string> TWorkFolder::RemoveAllButPartials() const {
   // A note of a source without its data is of no use; a link, a folder or
   // a file with other names at either name is no data of ours.
   const std::string folder(kName);
   const auto own = [&](const std::string& name) { return folder_.TryOpenOwnFile(folder + "/" + name) != nullptr; };
   RemoveAllBut([&](const std::string& name) { return !TPartialDownload::IsData(name) || own(name); });
   const std::set<std::string> held = HeldPartials();
-  RemoveAllBut([&](const std::string& name) {
+  return RemoveAllBut([&](const std::string& name) {
     const std::optional<std::string> key = TPartialDownload::KeyOf(name);
     return key && held.contains(*key) && own(name);
   });
 }
 
 template <typename Keep>
-void TWorkFolder::RemoveAllBut(Keep keep) const {
-  const std::string folder(kName);
-  for (const std::string& name : folder_.ListNames(folder)) {
-    if (!keep(name)) folder_.RemoveTree(folder + "/" + name);
+std::set<std::string> TWorkFolder::RemoveAllBut(Keep keep) const {
+  std::set<std::string> keys;
+  for (const std::string& name : folder_.ListNames(std::string(kName))) {
+    if (!keep(name)) {
+      folder_.RemoveTree(PathOf(name));
+    } else if (const std::optional<std::string> key = TPartialDownload::KeyOf(name)) {
+      keys.insert(*key);
+    }
   }
+  return keys;
 }
 
-std::string TWorkFolder::NewName(std::string_view suffix) {
-  return std::string(kName) + "/" + std::to_string(++sequence_) + std::string(suffix);
-}
+std::string TWorkFolder::NewName(std::string_view suffix) { return PathOf(std::to_string(++sequence_) + std::string(suffix)); }
 
 }  // namespace orv

@@ -8,6 +8,7 @@
 // goes on where it stopped, and no list file is ever mistaken for a working
 // file.
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ class TWorkFolder {
   static bool Holds(std::string_view relative);
 
   // Empties the folder of all but partial downloads (a link or file
-  // standing at its name goes itself), making it where it is missing.
+  // standing at its name goes itself), making it where it is missing, and
+  // holds it open for the pass.
   explicit TWorkFolder(const platform::TAnchoredFolder& folder);
   // Removes all but partial downloads, and the folder when nothing stays.
   ~TWorkFolder();
@@ -36,7 +38,18 @@ class TWorkFolder {
   std::set<std::string> HeldPartials() const;
   // Removes the partial downloads whose key (TPartialDownload::KeyFor) is
   // not among these.
-  void KeepPartials(const std::set<std::string>& keys) const;
+  void KeepPartials(const std::set<std::string>& keys);
+
+  // Whether files of the partial download with this key may stand in the
+  // folder: those kept when the pass began and those noted since. One that
+  // may not needs no look and no removal.
+  bool MayHold(const std::string& key) const;
+  // Files of the partial download with this key are about to be written.
+  void NoteHeld(const std::string& key);
+
+  const platform::TAnchoredFolder& Folder() const { return folder_; }
+  // The path in the game folder of a name in this folder.
+  static std::string PathOf(std::string_view name);
 
   // A name for a new working file, unique within the pass: the folder's
   // name, "/", a sequence number and the suffix.
@@ -44,14 +57,17 @@ class TWorkFolder {
 
  private:
   // Removes every entry of the folder but partial data and the notes of
-  // its source.
-  void RemoveAllButPartials() const;
-  // Removes every entry of the folder but those whose name keep accepts.
+  // its source; the keys of those kept.
+  std::set<std::string> RemoveAllButPartials() const;
+  // Removes every entry of the folder but those whose name keep accepts;
+  // the partial download keys among the names kept.
   template <typename Keep>
-  void RemoveAllBut(Keep keep) const;
+  std::set<std::string> RemoveAllBut(Keep keep) const;
 
   const platform::TAnchoredFolder& folder_;
   std::uint64_t sequence_ = 0;
+  mutable std::mutex heldMutex_;
+  std::set<std::string> held_;  // the keys MayHold accepts
 };
 
 }  // namespace orv

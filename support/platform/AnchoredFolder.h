@@ -73,14 +73,21 @@ class TAnchoredFolder {
   void MakeFolders(const std::string& relative) const;
   // Puts the file from in to's place in one step, replacing a file there.
   void Rename(const std::string& from, const std::string& to) const;
+  // As Rename, making to's missing folders, but a file there that this user
+  // may not change (a read-only one) is kept, as Windows keeps it, and
+  // EInOutError raised: "Cannot replace" it.
+  void MoveIntoPlace(const std::string& from, const std::string& to) const;
   // Removes a file, or a link itself; nothing to remove is no error.
   void RemoveFile(const std::string& relative) const;
   // Removes a folder with all it holds; links in it are removed, never
   // followed. Nothing to remove is no error.
   void RemoveTree(const std::string& relative) const;
-  // Whether this user may change the file in place (a read-only file is
-  // kept, as Windows keeps it).
-  bool IsWritable(const std::string& relative) const;
+
+  // Holds the existing folder relative open, so that the entries directly
+  // in it are reached from its handle without a walk from the top. The
+  // handle stays the folder it was when kept, even if another is later put
+  // at its name; removing the folder (RemoveTree of it or above) lets it go.
+  void KeepOpen(const std::string& relative) const;
 
   struct TImpl;
 

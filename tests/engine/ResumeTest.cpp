@@ -69,6 +69,26 @@ TEST_F(ResumeTest, CutTransferGoesOnWithinThePass) {
   EXPECT_FALSE(fs::exists(game / ".updater-work")) << "nothing stays after a complete pass";
 }
 
+// Cut while fetched ahead of its turn, before its bytes filled a block: what
+// arrived is written with the note of its source, so the pass asks for the
+// rest on the validator of the first answer.
+TEST_F(ResumeTest, FileCutWhileFetchedAheadGoesOnFromItsValidator) {
+  // The third entry: the queue's first two are fetched in their turn.
+  tree.AddFile("files_critical", "a.dat", Incompressible(20000, 8));
+  const std::string late = Incompressible(200000, 9);
+  tree.AddFile("files_critical", "late.dat", late);
+  const std::string packed = "upd/patch/late.dat.bz2";
+  faults.SetFault(packed, Fault{Fault::Kind::CutAfter, 100000, {}, 1});
+  const PassRecord pass = RunFaulty();
+  EXPECT_EQ(FinalStatus(pass), "All the files have been updated");
+  EXPECT_EQ(Game("late.dat"), late);
+  const std::vector<std::string> heads = faults.RequestHeads(packed);
+  ASSERT_EQ(heads.size(), 2u);
+  EXPECT_EQ(Header(heads[1], "Range"), "bytes=100000-");
+  EXPECT_EQ(Header(heads[1], "If-Range").front(), '"') << "the ETag of the first answer";
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
 // Cut on every try: the entry fails, what arrived stays under the listed
 // sum and size, and the next pass asks only for the rest.
 TEST_F(ResumeTest, CutDownloadGoesOnInTheNextPass) {

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <vector>
 
 #include "fixtures/SymbolicLinks.h"
@@ -86,16 +90,18 @@ TEST_F(AnchoredFolderTest, TellsWhatStandsAtAPath) {
 TEST_F(AnchoredFolderTest, RefusesEveryLinkOnTheWayOrInPlace) {
   if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
   TAnchoredFolder folder(game.path());
+  WriteFileBytes(game / "data/c.dat", "c");
   // Links leading out and links staying inside are refused alike.
   for (const char* path : {"data/out/secret", "data/deep/link.dat", "data/deep/inner.dat"}) {
     SCOPED_TRACE(path);
     EXPECT_THROW(folder.OpenRead(path), ELinkRefused);
     EXPECT_THROW(folder.CreateNew(path), EInOutError);
-    EXPECT_THROW(folder.IsWritable(path), ELinkRefused);
+    EXPECT_THROW(folder.MoveIntoPlace("data/c.dat", path), ELinkRefused);
   }
   EXPECT_THROW(folder.CreateNew("data/out/new.dat"), ELinkRefused);
   EXPECT_THROW(folder.MakeFolders("data/out/sub"), ELinkRefused);
-  WriteFileBytes(game / "data/c.dat", "c");
+  EXPECT_THROW(folder.MoveIntoPlace("data/c.dat", "data/out/sub/new.dat"), ELinkRefused);
+  EXPECT_EQ(ReadFileBytes(game / "data/c.dat"), "c");
   EXPECT_THROW(folder.Rename("data/c.dat", "data/deep/link.dat"), ELinkRefused);
   EXPECT_THROW(folder.Rename("data/c.dat", "data/out/secret"), ELinkRefused);
   EXPECT_THROW(folder.RemoveFile("data/out/secret"), ELinkRefused);
@@ -157,6 +163,68 @@ TEST_F(AnchoredFolderTest, HoldsTheFolderItselfWhenItIsMoved) {
   EXPECT_THROW(folder.CreateNew("data/deep/x.dat"), ELinkRefused);
   WriteFileBytes(game / "data/c.dat", "c");
   EXPECT_THROW(folder.Rename("data/c.dat", "data/deep/x.dat"), ELinkRefused);
+  ExpectOutsideUntouched();
+}
+
+// A file is moved into place making the folders on its way, replacing a
+// file there unless it is read-only; what fails leaves both files as they
+// were.
+TEST_F(AnchoredFolderTest, MovesIntoPlaceMakingFoldersAndKeepingReadOnlyFiles) {
+  TAnchoredFolder folder(game.path());
+  const auto moved = [&](const std::string& to) {
+    WriteFileBytes(game / "data/new.dat", "new");
+    folder.MoveIntoPlace("data/new.dat", to);
+    EXPECT_FALSE(fs::exists(game / "data/new.dat"));
+    return ReadFileBytes(game / to);
+  };
+  EXPECT_EQ(moved("made/on/the/way.dat"), "new");
+  EXPECT_EQ(moved("data/a.dat"), "new") << "a file there is replaced";
+  EXPECT_EQ(moved("top.dat"), "new");
+
+  WriteFileBytes(game / "data/new.dat", "new");
+  WriteFileBytes(game / "file", "a file, no folder");
+  EXPECT_THROW(folder.MoveIntoPlace("data/new.dat", "file/x.dat"), EInOutError);
+  EXPECT_THROW(folder.MoveIntoPlace("data/new.dat", "data/deep"), EInOutError) << "a folder stands there";
+  EXPECT_EQ(ReadFileBytes(game / "data/new.dat"), "new");
+  EXPECT_TRUE(fs::is_directory(game / "data/deep"));
+
+#ifndef _WIN32
+  if (geteuid() == 0) GTEST_SKIP() << "root may change a read-only file";
+#endif
+  fs::permissions(game / "data/a.dat", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  try {
+    folder.MoveIntoPlace("data/new.dat", "data/a.dat");
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const EInOutError& error) {
+    EXPECT_NE(std::string(error.what()).find("Cannot replace"), std::string::npos) << error.what();
+  }
+  fs::permissions(game / "data/a.dat", fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_EQ(ReadFileBytes(game / "data/a.dat"), "new");
+  EXPECT_EQ(ReadFileBytes(game / "data/new.dat"), "new");
+}
+
+// A kept folder is reached through the handle taken when it was kept: a
+// link put at its name later leads nowhere, and once the folder is removed
+// its name is walked to again.
+TEST_F(AnchoredFolderTest, KeptFolderStaysTheFolderItWas) {
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  TAnchoredFolder folder(game.path());
+  folder.KeepOpen("data/deep");
+  fs::rename(game / "data/deep", game / "data/moved");
+  CreateDirectorySymlink(outside.path(), game / "data/deep");
+  folder.CreateNew("data/deep/x.dat")->Close();
+  EXPECT_TRUE(fs::exists(game / "data/moved/x.dat"));
+  WriteFileBytes(game / "data/c.dat", "c");
+  folder.MoveIntoPlace("data/c.dat", "data/deep/c.dat");
+  EXPECT_EQ(ReadFileBytes(game / "data/moved/c.dat"), "c");
+  ExpectOutsideUntouched();
+
+  folder.RemoveTree("data/deep");  // the link itself goes, and the handle with it
+  EXPECT_THROW(folder.CreateNew("data/deep/y.dat"), EInOutError);
+  folder.MakeFolders("data/deep");
+  folder.CreateNew("data/deep/y.dat")->Close();
+  EXPECT_TRUE(fs::exists(game / "data/deep/y.dat"));
+  EXPECT_FALSE(fs::exists(game / "data/moved/y.dat"));
   ExpectOutsideUntouched();
 }
 

@@ -11,6 +11,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "i18n/Texts.h"
@@ -82,6 +85,19 @@ int OpenFolderByOpenat2(int anchor, const std::string& relative) {
   return fd;
 }
 
+// A folder's descriptor for one operation: shared when it is the anchor's
+// or a kept folder's (no walk, no copy), else its own.
+class TFolderFd {
+ public:
+  explicit TFolderFd(TFd own) noexcept : own_(std::move(own)) {}
+  explicit TFolderFd(std::shared_ptr<const TFd> shared) noexcept : shared_(std::move(shared)) {}
+  int get() const noexcept { return shared_ ? shared_->get() : own_.get(); }
+
+ private:
+  std::shared_ptr<const TFd> shared_;
+  TFd own_;
+};
+
 int OpenFolderByComponents(int anchor, const std::string& relative) {
   TFd current(::fcntl(anchor, F_DUPFD_CLOEXEC, 0));
   if (current.get() < 0) return -1;
@@ -97,7 +113,10 @@ int OpenFolderByComponents(int anchor, const std::string& relative) {
 
 struct TAnchoredFolder::TImpl {
   fs::path path;
-  TFd anchor;
+  std::shared_ptr<const TFd> anchor;
+  // Folders held open (KeepOpen), by their relative path.
+  mutable std::mutex keptMutex;
+  std::map<std::string, std::shared_ptr<const TFd>> kept;
 
   std::string Describe(const std::string& relative) const {
     return relative.empty() ? path.string() : (path / relative).string();
@@ -116,30 +135,62 @@ struct TAnchoredFolder::TImpl {
     }
   }
 
-  // The folder's descriptor, or -1 with errno (ELOOP for a link on the way).
-  int TryOpenFolder(const std::string& folder) const {
-    if (folder.empty()) return ::fcntl(anchor.get(), F_DUPFD_CLOEXEC, 0);
+  // A new descriptor of the folder, walked to from the anchor, or -1 with
+  // errno (ELOOP for a link on the way).
+  int WalkToFolder(const std::string& folder) const {
     if (!openat2Missing.load(std::memory_order_relaxed)) {
-      const int fd = OpenFolderByOpenat2(anchor.get(), folder);
+      const int fd = OpenFolderByOpenat2(anchor->get(), folder);
       // EXDEV: the walk would have left the folder.
       if (fd < 0 && errno == EXDEV) errno = ELOOP;
       if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return fd;
       openat2Missing.store(true, std::memory_order_relaxed);
     }
-    return OpenFolderByComponents(anchor.get(), folder);
+    return OpenFolderByComponents(anchor->get(), folder);
   }
 
-  TFd OpenFolder(const std::string& folder, const std::string& relative) const {
-    TFd fd(TryOpenFolder(folder));
+  // The folder's descriptor: the anchor's or a kept one's as it is, else
+  // walked to; -1 with errno when it cannot be had.
+  TFolderFd TryOpenFolder(const std::string& folder) const {
+    if (folder.empty()) return TFolderFd(anchor);
+    {
+      const std::lock_guard lock(keptMutex);
+      if (const auto found = kept.find(folder); found != kept.end()) return TFolderFd(found->second);
+    }
+    return TFolderFd(TFd(WalkToFolder(folder)));
+  }
+
+  TFolderFd OpenFolder(const std::string& folder, const std::string& relative) const {
+    TFolderFd fd = TryOpenFolder(folder);
     if (fd.get() < 0) Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, errno);
     return fd;
   }
 
   // The parent folder's descriptor and the leaf name of a checked path.
-  std::pair<TFd, std::string> Parent(const std::string& relative) const {
+  std::pair<TFolderFd, std::string> Parent(const std::string& relative) const {
     RequirePlain(relative);
     TSplitPath split = SplitPath(relative);
     return {OpenFolder(split.folder, relative), std::move(split.leaf)};
+  }
+
+  // Creates the folder and every missing one on the way; its descriptor.
+  TFolderFd MakeFolder(const std::string& folder, const std::string& relative) const {
+    TFolderFd current(anchor);
+    for (const std::string& part : PathComponents(folder)) {
+      if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
+        Fail(Tr("Cannot create the folder \"{file}\": {reason}"), relative, errno);
+      TFd next(OpenSubfolder(current.get(), part));
+      if (next.get() < 0) Fail(Tr("Cannot create the folder \"{file}\": {reason}"), relative, errno);
+      current = TFolderFd(std::move(next));
+    }
+    return current;
+  }
+
+  // Lets go of the kept folders at relative or below it.
+  void LetGoBelow(const std::string& relative) {
+    const std::lock_guard lock(keptMutex);
+    std::erase_if(kept, [&](const auto& entry) {
+      return entry.first == relative || entry.first.starts_with(relative + "/");
+    });
   }
 
   std::vector<std::string> List(int folder, const std::string& relative) const {
@@ -185,8 +236,8 @@ TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_uniqu
   impl_->path = fs::absolute(folder, ignored).lexically_normal();
   if (!impl_->path.empty() && !impl_->path.has_filename() && impl_->path != impl_->path.root_path())
     impl_->path = impl_->path.parent_path();
-  impl_->anchor = TFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (impl_->anchor.get() < 0)
+  impl_->anchor = std::make_shared<const TFd>(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (impl_->anchor->get() < 0)
     throw EInOutError(DescribeSystemError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), errno));
 }
 
@@ -199,7 +250,7 @@ std::string TAnchoredFolder::Describe(const std::string& relative) const { retur
 TEntryKind TAnchoredFolder::KindOf(const std::string& relative) const {
   impl_->RequirePlain(relative);
   const TSplitPath split = SplitPath(relative);
-  TFd parent(impl_->TryOpenFolder(split.folder));
+  const TFolderFd parent = impl_->TryOpenFolder(split.folder);
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return TEntryKind::Missing;
     impl_->Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, errno);
@@ -224,7 +275,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::OpenRead(const std::string& relati
 std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenRead(const std::string& relative) const {
   impl_->RequirePlain(relative);
   const TSplitPath split = SplitPath(relative);
-  TFd parent(impl_->TryOpenFolder(split.folder));
+  const TFolderFd parent = impl_->TryOpenFolder(split.folder);
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return nullptr;
     impl_->Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, errno);
@@ -267,7 +318,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::TryOpenOwnFile(const std::string& 
 
 std::vector<std::string> TAnchoredFolder::ListNames(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  TFd folder(impl_->TryOpenFolder(relative));
+  const TFolderFd folder = impl_->TryOpenFolder(relative);
   if (folder.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
     impl_->Fail(Tr("Cannot list \"{file}\": {reason}"), relative, errno);
@@ -287,14 +338,7 @@ std::unique_ptr<TFileStream> TAnchoredFolder::CreateNew(const std::string& relat
 
 void TAnchoredFolder::MakeFolders(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  TFd current(::fcntl(impl_->anchor.get(), F_DUPFD_CLOEXEC, 0));
-  for (const std::string& part : PathComponents(relative)) {
-    if (::mkdirat(current.get(), part.c_str(), 0755) != 0 && errno != EEXIST)
-      impl_->Fail(Tr("Cannot create the folder \"{file}\": {reason}"), relative, errno);
-    TFd next(OpenSubfolder(current.get(), part));
-    if (next.get() < 0) impl_->Fail(Tr("Cannot create the folder \"{file}\": {reason}"), relative, errno);
-    current = std::move(next);
-  }
+  impl_->MakeFolder(relative, relative);
 }
 
 void TAnchoredFolder::Rename(const std::string& from, const std::string& to) const {
@@ -309,6 +353,33 @@ void TAnchoredFolder::Rename(const std::string& from, const std::string& to) con
     impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, errno);
 }
 
+void TAnchoredFolder::MoveIntoPlace(const std::string& from, const std::string& to) const {
+  const auto [fromParent, fromLeaf] = impl_->Parent(from);
+  impl_->RequirePlain(to);
+  const TSplitPath target = SplitPath(to);
+  // The folders are made only when the target's folder cannot be opened.
+  TFolderFd toParent = impl_->TryOpenFolder(target.folder);
+  if (toParent.get() < 0) {
+    if (errno != ENOENT && errno != ENOTDIR) impl_->Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), to, errno);
+    toParent = impl_->MakeFolder(target.folder, to);
+  }
+  const char* leaf = target.leaf.c_str();
+  // A new file needs no look at what stands in its place: the rename says.
+  if (::renameat2(fromParent.get(), fromLeaf.c_str(), toParent.get(), leaf, RENAME_NOREPLACE) == 0) return;
+  // EINVAL, ENOSYS: a file system or kernel that cannot keep from replacing.
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, errno);
+  struct stat st {};
+  if (::fstatat(toParent.get(), leaf, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    // Replacing a link would not write through it; it is still refused, so
+    // that a planted link is reported, not silently healed.
+    if (S_ISLNK(st.st_mode)) impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, ELOOP);
+    if (S_ISREG(st.st_mode) && ::faccessat(toParent.get(), leaf, W_OK, 0) != 0)
+      impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, EACCES);
+  }
+  if (::renameat(fromParent.get(), fromLeaf.c_str(), toParent.get(), leaf) != 0)
+    impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, errno);
+}
+
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
   const auto [parent, leaf] = impl_->Parent(relative);
   if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0 && errno != ENOENT)
@@ -317,8 +388,9 @@ void TAnchoredFolder::RemoveFile(const std::string& relative) const {
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RequirePlain(relative);
+  impl_->LetGoBelow(relative);
   const TSplitPath split = SplitPath(relative);
-  TFd parent(impl_->TryOpenFolder(split.folder));
+  const TFolderFd parent = impl_->TryOpenFolder(split.folder);
   if (parent.get() < 0) {
     if (errno == ENOENT || errno == ENOTDIR) return;
     impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
@@ -326,12 +398,12 @@ void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RemoveEntry(parent.get(), split.leaf, relative);
 }
 
-bool TAnchoredFolder::IsWritable(const std::string& relative) const {
-  const auto [parent, leaf] = impl_->Parent(relative);
-  struct stat st {};
-  if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-    impl_->Fail(Tr("Cannot change \"{file}\": {reason}"), relative, ELOOP);
-  return ::faccessat(parent.get(), leaf.c_str(), W_OK, 0) == 0;
+void TAnchoredFolder::KeepOpen(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  auto fd = std::make_shared<const TFd>(impl_->WalkToFolder(relative));
+  if (fd->get() < 0) impl_->Fail(Tr("Cannot open the folder \"{file}\": {reason}"), relative, errno);
+  const std::lock_guard lock(impl_->keptMutex);
+  impl_->kept.insert_or_assign(relative, std::move(fd));
 }
 
 }  // namespace orv::platform

@@ -11,6 +11,9 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <map>
+#include <mutex>
 #include <vector>
 
 #include "i18n/Texts.h"
@@ -162,6 +165,9 @@ std::vector<std::pair<std::wstring, ULONG>> List(HANDLE folder) {
 struct TAnchoredFolder::TImpl {
   fs::path path;
   THandle anchor;
+  // Folders held open (KeepOpen), by their relative path.
+  mutable std::mutex keptMutex;
+  std::map<std::string, THandle> kept;
 
   std::string Describe(const std::string& relative) const {
     return relative.empty() ? path.string() : (path / fs::path(Widen(relative)).make_preferred()).string();
@@ -191,6 +197,11 @@ struct TAnchoredFolder::TImpl {
   // the way (an empty handle then). A link on the way raises.
   THandle OpenFolder(const std::string& folder, const std::string& relative, bool create, bool& missing) const {
     missing = false;
+    {
+      const std::lock_guard lock(keptMutex);
+      if (const auto found = kept.find(folder); found != kept.end())
+        return THandle(Duplicate(found->second.get(), relative));
+    }
     THandle current(Duplicate(anchor.get(), relative));
     if (folder.empty()) return current;
     for (const std::string& part : PathComponents(folder)) {
@@ -280,6 +291,54 @@ struct TAnchoredFolder::TImpl {
       error = GetLastError();
     }
     FailWindows(Tr("Cannot remove \"{file}\": {reason}"), relative, error);
+  }
+
+  // Puts the file from at leaf in the folder toParent (to for messages);
+  // keepReadOnly: a read-only file there is kept.
+  void RenameInto(const std::string& from, HANDLE toParent, const std::string& leaf, const std::string& to,
+                  bool keepReadOnly) const {
+    RequirePlain(from);
+    const TSplitPath source = SplitPath(from);
+    const THandle fromParent = RequireFolder(source.folder, from);
+    TOpened file = OpenLeaf(fromParent.get(), source.leaf, DELETE);
+    if (!NT_SUCCESS(file.status)) Fail(Tr("Cannot replace \"{file}\": {reason}"), to, file.status);
+    {
+      // Closed before the rename: a file open here could not be replaced.
+      const TOpened existing = OpenLeaf(toParent, leaf, 0);
+      if (NT_SUCCESS(existing.status)) {
+        // A rename would replace a link rather than write through it; it is
+        // still refused, so that a planted link is reported, not silently
+        // healed.
+        if (IsLink(toParent, Widen(leaf), existing.handle.get())) RefuseLink(to);
+        FILE_BASIC_INFO basic{};
+        if (keepReadOnly && !IsFolder(existing.handle.get()) &&
+            GetFileInformationByHandleEx(existing.handle.get(), FileBasicInfo, &basic, sizeof basic) &&
+            (basic.FileAttributes & FILE_ATTRIBUTE_READONLY))
+          throw EInOutError(DescribeSystemError(Tr("Cannot replace \"{file}\": {reason}"), Describe(to), EACCES));
+      }
+    }
+    // The new name relative to its folder's handle, which the system's own
+    // call takes (Wine's SetFileInformationByHandle does not).
+    const std::wstring name = Widen(leaf);
+    std::vector<unsigned char> buffer(sizeof(TRenameInformation) + name.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<TRenameInformation*>(buffer.data());
+    rename->ReplaceIfExists = TRUE;
+    rename->RootDirectory = toParent;
+    rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), rename->FileName);
+    IO_STATUS_BLOCK io{};
+    const NTSTATUS status = NtSetInformationFile(file.handle.get(), &io, rename, static_cast<ULONG>(buffer.size()),
+                                                 kFileRenameInformation);
+    if (!NT_SUCCESS(status)) Fail(Tr("Cannot replace \"{file}\": {reason}"), to, status);
+  }
+
+  // Lets go of the kept folders at relative or below it: Windows removes no
+  // folder while a handle holds it.
+  void LetGoBelow(const std::string& relative) {
+    const std::lock_guard lock(keptMutex);
+    std::erase_if(kept, [&](const auto& entry) {
+      return entry.first == relative || entry.first.starts_with(relative + "/");
+    });
   }
 
   // Removes what stands at name in parent; a folder with all it holds, a
@@ -395,35 +454,18 @@ void TAnchoredFolder::MakeFolders(const std::string& relative) const {
 }
 
 void TAnchoredFolder::Rename(const std::string& from, const std::string& to) const {
-  impl_->RequirePlain(from);
   impl_->RequirePlain(to);
-  const TSplitPath source = SplitPath(from);
   const TSplitPath target = SplitPath(to);
-  const THandle fromParent = impl_->RequireFolder(source.folder, from);
   const THandle toParent = impl_->RequireFolder(target.folder, to);
-  TOpened file = impl_->OpenLeaf(fromParent.get(), source.leaf, DELETE);
-  if (!NT_SUCCESS(file.status)) impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, file.status);
-  // A rename would replace a link rather than write through it; it is still
-  // refused, so that a planted link is reported, not silently healed.
-  {
-    // Closed before the rename: a file open here could not be replaced.
-    const TOpened existing = impl_->OpenLeaf(toParent.get(), target.leaf, 0);
-    if (NT_SUCCESS(existing.status) && IsLink(toParent.get(), Widen(target.leaf), existing.handle.get()))
-      impl_->RefuseLink(to);
-  }
-  // The new name relative to its folder's handle, which the system's own
-  // call takes (Wine's SetFileInformationByHandle does not).
-  const std::wstring name = Widen(target.leaf);
-  std::vector<unsigned char> buffer(sizeof(TRenameInformation) + name.size() * sizeof(wchar_t));
-  auto* rename = reinterpret_cast<TRenameInformation*>(buffer.data());
-  rename->ReplaceIfExists = TRUE;
-  rename->RootDirectory = toParent.get();
-  rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
-  std::copy(name.begin(), name.end(), rename->FileName);
-  IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtSetInformationFile(file.handle.get(), &io, rename, static_cast<ULONG>(buffer.size()),
-                                               kFileRenameInformation);
-  if (!NT_SUCCESS(status)) impl_->Fail(Tr("Cannot replace \"{file}\": {reason}"), to, status);
+  impl_->RenameInto(from, toParent.get(), target.leaf, to, false);
+}
+
+void TAnchoredFolder::MoveIntoPlace(const std::string& from, const std::string& to) const {
+  impl_->RequirePlain(to);
+  const TSplitPath target = SplitPath(to);
+  bool missing = false;
+  const THandle toParent = impl_->OpenFolder(target.folder, to, true, missing);
+  impl_->RenameInto(from, toParent.get(), target.leaf, to, true);
 }
 
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
@@ -443,6 +485,7 @@ void TAnchoredFolder::RemoveFile(const std::string& relative) const {
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RequirePlain(relative);
+  impl_->LetGoBelow(relative);
   const TSplitPath split = SplitPath(relative);
   bool missing = false;
   const THandle parent = impl_->OpenFolder(split.folder, relative, false, missing);
@@ -451,16 +494,11 @@ void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RemoveEntry(parent.get(), name, ListedAttributes(parent.get(), name), relative);
 }
 
-bool TAnchoredFolder::IsWritable(const std::string& relative) const {
+void TAnchoredFolder::KeepOpen(const std::string& relative) const {
   impl_->RequirePlain(relative);
-  const TSplitPath split = SplitPath(relative);
-  const THandle parent = impl_->RequireFolder(split.folder, relative);
-  const TOpened file = impl_->OpenLeaf(parent.get(), split.leaf, 0);
-  if (!NT_SUCCESS(file.status)) return false;
-  if (IsLink(parent.get(), Widen(split.leaf), file.handle.get())) impl_->RefuseLink(relative);
-  FILE_BASIC_INFO basic{};
-  return GetFileInformationByHandleEx(file.handle.get(), FileBasicInfo, &basic, sizeof basic) &&
-         !(basic.FileAttributes & FILE_ATTRIBUTE_READONLY);
+  THandle handle = impl_->RequireFolder(relative, relative);
+  const std::lock_guard lock(impl_->keptMutex);
+  impl_->kept.insert_or_assign(relative, std::move(handle));
 }
 
 }  // namespace orv::platform
