@@ -236,9 +236,10 @@ TAnchoredFolder::TAnchoredFolder(const fs::path& folder) : impl_(std::make_uniqu
   impl_->path = fs::absolute(folder, ignored).lexically_normal();
   if (!impl_->path.empty() && !impl_->path.has_filename() && impl_->path != impl_->path.root_path())
     impl_->path = impl_->path.parent_path();
-  impl_->anchor = std::make_shared<const TFd>(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (impl_->anchor->get() < 0)
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
     throw EInOutError(DescribeSystemError(Tr("Cannot open the folder \"{file}\": {reason}"), folder.string(), errno));
+  impl_->anchor = std::make_shared<const TFd>(fd);
 }
 
 TAnchoredFolder::~TAnchoredFolder() = default;

@@ -6,9 +6,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
-// After <windows.h>, which they build on.
-#include <winternl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,149 +15,14 @@
 
 #include "i18n/Texts.h"
 #include "support/WindowsNames.h"
+#include "support/platform/RelativePath.h"
+#include "support/platform/win/RelativeHandles.h"
 #include "support/platform/win/WideText.h"
 #include "support/platform/win/WindowsError.h"
-
-// Not declared by MinGW's headers; exported by ntdll.
-extern "C" NTSTATUS NTAPI NtQueryDirectoryFile(HANDLE file, HANDLE event, PVOID apcRoutine, PVOID apcContext,
-                                               PIO_STATUS_BLOCK status, PVOID information, ULONG length,
-                                               FILE_INFORMATION_CLASS informationClass, BOOLEAN singleEntry,
-                                               PUNICODE_STRING fileName, BOOLEAN restartScan);
-
-#include "support/platform/RelativePath.h"
 
 namespace orv::platform {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr NTSTATUS kNameNotFound = static_cast<NTSTATUS>(0xC0000034);
-constexpr NTSTATUS kPathNotFound = static_cast<NTSTATUS>(0xC000003A);
-constexpr NTSTATUS kNotADirectory = static_cast<NTSTATUS>(0xC0000103);
-constexpr NTSTATUS kIsADirectory = static_cast<NTSTATUS>(0xC00000BA);
-constexpr NTSTATUS kNoSuchFile = static_cast<NTSTATUS>(0xC000000F);
-constexpr auto kFileRenameInformation = static_cast<FILE_INFORMATION_CLASS>(10);
-constexpr ULONG kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-constexpr ULONG kSynchronous = FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_REPARSE_POINT | FILE_OPEN_FOR_BACKUP_INTENT;
-
-// FILE_RENAME_INFORMATION, which MinGW's headers leave out.
-struct TRenameInformation {
-  BOOLEAN ReplaceIfExists;
-  HANDLE RootDirectory;
-  ULONG FileNameLength;
-  WCHAR FileName[1];
-};
-
-bool IsMissing(NTSTATUS status) {
-  return status == kNameNotFound || status == kPathNotFound || status == kNotADirectory;
-}
-
-// Closes its handle on every path.
-class THandle {
- public:
-  explicit THandle(HANDLE handle = nullptr) noexcept : handle_(handle) {}
-  ~THandle() { Reset(); }
-  THandle(THandle&& other) noexcept : handle_(other.Release()) {}
-  THandle& operator=(THandle&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      handle_ = other.Release();
-    }
-    return *this;
-  }
-  HANDLE get() const noexcept { return handle_; }
-  HANDLE Release() noexcept { return std::exchange(handle_, nullptr); }
-  void Reset() noexcept {
-    if (handle_) CloseHandle(handle_);
-    handle_ = nullptr;
-  }
-
- private:
-  HANDLE handle_;
-};
-
-// NTFS's longest name, in UTF-16 units.
-constexpr std::size_t kLongestName = 255;
-
-struct TOpened {
-  NTSTATUS status;
-  THandle handle;
-};
-
-// Opens name relative to the folder handle: the name itself, never what a
-// reparse point there leads to.
-TOpened OpenRelative(HANDLE folder, const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition,
-                     ULONG options) {
-  UNICODE_STRING text;
-  text.Buffer = const_cast<wchar_t*>(name.c_str());
-  text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  text.MaximumLength = text.Length;
-  OBJECT_ATTRIBUTES attributes;
-  InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, nullptr);
-  IO_STATUS_BLOCK io{};
-  HANDLE handle = nullptr;
-  const NTSTATUS status = NtCreateFile(&handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &io, nullptr,
-                                       FILE_ATTRIBUTE_NORMAL, share, disposition, options | kSynchronous, nullptr, 0);
-  return {status, THandle(NT_SUCCESS(status) ? handle : nullptr)};
-}
-
-bool IsReparsePoint(HANDLE handle) {
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-         (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-bool IsFolder(HANDLE handle) {
-  FILE_ATTRIBUTE_TAG_INFO tag{};
-  return GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tag, sizeof tag) &&
-         (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-// The attributes the folder's listing gives name. Wine shows a Linux
-// symbolic link to a folder as a reparse point only there, never on the
-// handle opened through it. The listing is asked through a handle of its
-// own: a handle's first listing fixes the name it looks for.
-ULONG ListedAttributes(HANDLE parent, const std::wstring& name) {
-  const TOpened folder = OpenRelative(parent, L"", FILE_LIST_DIRECTORY, kShareAll, FILE_OPEN, FILE_DIRECTORY_FILE);
-  if (!NT_SUCCESS(folder.status)) return 0;
-  alignas(8) unsigned char buffer[sizeof(FILE_DIRECTORY_INFORMATION) + 2 * MAX_PATH * sizeof(wchar_t)];
-  UNICODE_STRING mask;
-  mask.Buffer = const_cast<wchar_t*>(name.c_str());
-  mask.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
-  mask.MaximumLength = mask.Length;
-  IO_STATUS_BLOCK io{};
-  const NTSTATUS status = NtQueryDirectoryFile(folder.handle.get(), nullptr, nullptr, nullptr, &io, buffer,
-                                               sizeof buffer, FileDirectoryInformation, TRUE, &mask, TRUE);
-  if (!NT_SUCCESS(status)) return 0;
-  return reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer)->FileAttributes;
-}
-
-bool IsLink(HANDLE folder, const std::wstring& name, HANDLE opened) {
-  return IsReparsePoint(opened) || (ListedAttributes(folder, name) & FILE_ATTRIBUTE_REPARSE_POINT);
-}
-
-// The listing of a folder: each name with its attributes.
-std::vector<std::pair<std::wstring, ULONG>> List(HANDLE folder) {
-  std::vector<std::pair<std::wstring, ULONG>> entries;
-  std::vector<unsigned char> buffer(64 * 1024);
-  for (BOOL restart = TRUE;; restart = FALSE) {
-    IO_STATUS_BLOCK io{};
-    const NTSTATUS status = NtQueryDirectoryFile(folder, nullptr, nullptr, nullptr, &io, buffer.data(),
-                                                 static_cast<ULONG>(buffer.size()), FileDirectoryInformation, FALSE,
-                                                 nullptr, static_cast<BOOLEAN>(restart));
-    if (!NT_SUCCESS(status) || status == static_cast<NTSTATUS>(0x80000006)) return entries;  // no more files
-    for (std::size_t offset = 0;;) {
-      const auto* entry = reinterpret_cast<const FILE_DIRECTORY_INFORMATION*>(buffer.data() + offset);
-      std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
-      if (name != L"." && name != L"..") entries.emplace_back(std::move(name), entry->FileAttributes);
-      if (entry->NextEntryOffset == 0) break;
-      offset += entry->NextEntryOffset;
-    }
-  }
-}
-
-}  // namespace
 
 struct TAnchoredFolder::TImpl {
   fs::path path;
