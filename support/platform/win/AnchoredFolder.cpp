@@ -61,8 +61,14 @@ struct TAnchoredFolder::TImpl {
     missing = false;
     {
       const std::lock_guard lock(keptMutex);
-      if (const auto found = kept.find(folder); found != kept.end())
-        return THandle(Duplicate(found->second.get(), relative));
+      if (const auto found = kept.find(folder); found != kept.end()) {
+        // The folder opened anew through the kept handle, not a copy of it: a
+        // listing through a shared handle sees only what its first one saw.
+        TOpened own = OpenRelative(found->second.get(), L"", FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
+                                   FILE_OPEN, FILE_DIRECTORY_FILE);
+        if (!NT_SUCCESS(own.status)) Fail(Tr("Cannot open the folder of \"{file}\": {reason}"), relative, own.status);
+        return std::move(own.handle);
+      }
     }
     THandle current(Duplicate(anchor.get(), relative));
     if (folder.empty()) return current;
