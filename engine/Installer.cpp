@@ -14,6 +14,7 @@
 #include "engine/PatchServers.h"
 #include "engine/QueuePlan.h"
 #include "engine/SideList.h"
+#include "engine/StreamedUnpack.h"
 #include "engine/WorkFolder.h"
 #include "i18n/Texts.h"
 #include "support/SafeText.h"
@@ -94,11 +95,20 @@ TPackedFetch TInstaller::FetchWhole(const TFieldList& fields) {
   if (const std::optional<std::int64_t> zstd = plan_.ZstdFor(fields)) {
     pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(*zstd));
     // As the plan counted it: what an earlier try left is not to come.
-    const std::int64_t held = TPartialDownload(pass_.Work(), fields[1], listedSize, TPackedFormat::Zstd).Held();
+    const TPartialDownload part(pass_.Work(), fields[1], listedSize, TPackedFormat::Zstd);
+    const std::int64_t held = part.Held();
     const std::int64_t planned = held > *zstd ? *zstd : *zstd - held;
     const std::int64_t before = downloads_.QueueReceived();
-    TPackedFetch fetched = fetcher_.FetchZstd(fields, *zstd);
-    if (!fetched.file.empty()) return fetched;
+    TStreamedUnpack streamed([&](std::shared_ptr<TBytePipe> pipe) {
+      return std::make_unique<TUnpackJob>(pass_.Folder(), UnpackFiles(fields, part.File(), TPackedFormat::Zstd),
+                                          fields[1], plan_.UnpackBound(fields), pass_.CancelFlag(), std::move(pipe));
+    });
+    TPackedFetch fetched =
+        fetcher_.FetchZstd(fields, *zstd, *zstd >= TStreamedUnpack::kStreamFrom ? &streamed : nullptr);
+    if (!fetched.file.empty()) {
+      fetched.streamed = streamed.Take(fetched.size);
+      return fetched;
+    }
     // The total counts what came of the zstd copy, and the .bz2 file to come.
     plan_.Recount(downloads_.QueueReceived() - before - planned + listedSize);
   }
@@ -106,14 +116,18 @@ TPackedFetch TInstaller::FetchWhole(const TFieldList& fields) {
   return fetcher_.FetchPacked(fields, 0);
 }
 
-void TInstaller::StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched) {
+TUnpackJob::TFiles TInstaller::UnpackFiles(const TFieldList& fields, const std::string& packed, TPackedFormat format) {
+  return {packed, pass_.Work().NewName(".part"), pass_.LocalPath(fields[2]), format};
+}
+
+void TInstaller::StartUnpacking(TQueuedUnpack& entry, TPackedFetch& fetched) {
   const TFieldList fields = EntryFields(entry.Line);
   pass_.ShowStatus(Tr("Extracting {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, static_cast<std::int32_t>(std::min<std::int64_t>(fetched.size, INT32_MAX)));
-  entry.Job = std::make_unique<TUnpackJob>(
-      pass_.Folder(),
-      TUnpackJob::TFiles{fetched.file, pass_.Work().NewName(".part"), pass_.LocalPath(entry.Path), fetched.format},
-      fields[1], plan_.UnpackBound(fields), pass_.CancelFlag());
+  entry.Job = fetched.streamed ? std::move(fetched.streamed)
+                               : std::make_unique<TUnpackJob>(pass_.Folder(),
+                                                              UnpackFiles(fields, fetched.file, fetched.format),
+                                                              fields[1], plan_.UnpackBound(fields), pass_.CancelFlag());
   entry.Attempt = fetched.attempt;
   entry.Resumed = fetched.resumed;
   entry.Format = fetched.format;
@@ -156,7 +170,7 @@ bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
   pass_.ShowStatus(Tr("Downloading {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, SizeField(fields, entry.Line));
   if (wasZstd) plan_.Recount(SizeField(fields, entry.Line));
-  const TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
+  TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
   if (fetched.file.empty()) {
     cause += Tr("; then cannot download {cause}", {{"cause", fetched.cause}});
     return false;

@@ -44,7 +44,8 @@ class TInstaller {
   // The entry's packed file: its zstd copy where the plan takes one, else,
   // or when that cannot be had, its .bz2 file from the servers in turn.
   TPackedFetch FetchWhole(const TFieldList& fields);
-  void StartUnpacking(TQueuedUnpack& entry, const TPackedFetch& fetched);
+  // Takes the unpacking the fetch began, if any.
+  void StartUnpacking(TQueuedUnpack& entry, TPackedFetch& fetched);
   // Moves finished unpackings into place, oldest first, until keep remain.
   void FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed);
   void MarkFailed(const std::string& path, const std::string& cause, bool& failed);
@@ -56,6 +57,7 @@ class TInstaller {
   // cause: why the copy was refused, to which a failure to fetch another is
   // added.
   bool FetchAgain(TQueuedUnpack& entry, std::string& cause);
+  TUnpackJob::TFiles UnpackFiles(const TFieldList& fields, const std::string& packed, TPackedFormat format);
 
   TPassContext& pass_;
   TDownloader& downloads_;

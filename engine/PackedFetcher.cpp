@@ -70,7 +70,7 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
   return fetched;
 }
 
-TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t size) {
+TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t size, TDownloadTap* tap) {
   TPartialDownload part(pass_.Work(), fields[1], SizeField(fields, fields[2]), TPackedFormat::Zstd);
   TPackedFetch fetched;
   fetched.format = TPackedFormat::Zstd;
@@ -79,7 +79,7 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
   std::string cause;
   // Named by its content, so no cache can hold another release's copy under its name.
   if (!fetched.resumed &&
-      DownloadPart(part, servers_.ListServerUrl() + ZstdName(fields[1]), size, cause) != TPartOutcome::Complete)
+      DownloadPart(part, servers_.ListServerUrl() + ZstdName(fields[1]), size, cause, tap) != TPartOutcome::Complete)
     return fetched;
   // The side list's size is exact: any other cannot be the copy it names.
   if (part.Held() != size) {
@@ -93,7 +93,8 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
 }
 
 TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part, const std::string& url,
-                                                          std::int64_t maxBytes, std::string& cause) {
+                                                          std::int64_t maxBytes, std::string& cause,
+                                                          TDownloadTap* tap) {
   HttpClient& http = downloads_.Http();
   for (int retry = 0;; ++retry) {
     pass_.Checkpoint();
@@ -111,10 +112,14 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
       } catch (const EAnswerDoesNotFit& error) {
         usable = false;
         misfit = error.what();
+        return;
       }
+      if (tap) tap->Opened(answer.status == 206 ? answer.rangeStart : 0);
     };
     const auto write = [&](const char* data, std::size_t size) {
-      if (usable) part.Write(data, size);
+      if (!usable) return;
+      part.Write(data, size);
+      if (tap) tap->Received(data, size);
     };
     // A cancel, or a file that cannot be written, leaves what arrived.
     const HttpClient::Outcome outcome =

@@ -4,9 +4,11 @@
 // transfer tried again twice after a pause.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/PackedFormat.h"
+#include "engine/Unpacking.h"
 #include "support/Misc.h"
 
 namespace orv {
@@ -26,6 +28,16 @@ struct TPackedFetch {
   bool resumed = false;
   std::string cause;         // why the last server failed
   bool unreachable = false;  // no server could be reached: the queue stops
+  std::unique_ptr<TUnpackJob> streamed;  // its unpacking, begun while it came
+};
+
+// Sees a copy's bytes as they reach its partial download.
+class TDownloadTap {
+ public:
+  virtual ~TDownloadTap() = default;
+  // A body begins, at the given byte of the file.
+  virtual void Opened(std::int64_t from) = 0;
+  virtual void Received(const char* data, std::size_t size) = 0;
 };
 
 class TPackedFetcher {
@@ -35,13 +47,15 @@ class TPackedFetcher {
   TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
   // The entry's zstd copy of the given size from the server whose side list
   // offered it; no file when it cannot be had, and the .bz2 file serves.
-  TPackedFetch FetchZstd(const TFieldList& fields, std::int64_t size);
+  // tap, when given, sees the bytes as they come.
+  TPackedFetch FetchZstd(const TFieldList& fields, std::int64_t size, TDownloadTap* tap = nullptr);
 
  private:
   enum class TPartOutcome { Complete, Unreachable, Stalled, Failed };
   // One server's copy into the partial download, a cut transfer tried again
   // twice after a pause; a stalled one is not.
-  TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause);
+  TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause,
+                            TDownloadTap* tap = nullptr);
   void PauseBeforeRetry(int retry) const;
 
   TPassContext& pass_;

@@ -4,6 +4,7 @@
 
 #include "i18n/Texts.h"
 #include "support/BZip2.h"
+#include "support/BytePipe.h"
 #include "support/Misc.h"
 #include "support/DigestingStream.h"
 #include "support/ParallelBZip2.h"
@@ -96,10 +97,24 @@ TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, st
   TWorkerPool::Shared().Submit([this] { Run(); });
 }
 
+TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum,
+                       std::int64_t maxOutput, const std::atomic<bool>* cancelled,
+                       std::shared_ptr<TBytePipe> streamed)
+    : folder_(folder),
+      files_(std::move(files)),
+      listedSum_(std::move(listedSum)),
+      maxOutput_(maxOutput),
+      cancelled_(cancelled),
+      streamed_(std::move(streamed)),
+      ownsPacked_(false) {
+  thread_ = std::thread([this] { Run(); });
+}
+
 TUnpackJob::~TUnpackJob() {
   WaitUntilEnded();
+  if (thread_.joinable()) thread_.join();
   if (!moved_) RemoveQuietly(folder_, files_.part);
-  if (!packedRemoved_) RemoveQuietly(folder_, files_.packed);
+  if (ownsPacked_ && !packedRemoved_) RemoveQuietly(folder_, files_.packed);
 }
 
 void TUnpackJob::Run() noexcept {
@@ -115,21 +130,27 @@ void TUnpackJob::Run() noexcept {
 
 void TUnpackJob::Unpack() {
   if (cancelled_ && *cancelled_) throw ECancelled();
-  {
-    const std::unique_ptr<TFileStream> input = folder_.OpenRead(files_.packed);
-    const std::unique_ptr<TFileStream> part = folder_.CreateNew(files_.part);
-    DecompressVerified(
-        *input, *part, maxOutput_, listedSum_,
-        [this, &input](TStream&) {
-          if (cancelled_ && *cancelled_) throw ECancelled();
-          consumed_.store(input->Position(), std::memory_order_relaxed);
-        },
-        files_.format);
-    part->Close();
+  if (streamed_) {
+    TPipeInputStream input(*streamed_);
+    UnpackFrom(input);
+    return;  // the packed file may still be the download's
   }
+  UnpackFrom(*folder_.OpenRead(files_.packed));
   // Removed once closed: Windows keeps an open file.
   RemoveQuietly(folder_, files_.packed);
   packedRemoved_ = true;
+}
+
+void TUnpackJob::UnpackFrom(TStream& input) {
+  const std::unique_ptr<TFileStream> part = folder_.CreateNew(files_.part);
+  DecompressVerified(
+      input, *part, maxOutput_, listedSum_,
+      [this, &input](TStream&) {
+        if (cancelled_ && *cancelled_) throw ECancelled();
+        consumed_.store(input.Position(), std::memory_order_relaxed);
+      },
+      files_.format);
+  part->Close();
 }
 
 bool TUnpackJob::WaitFor(std::chrono::milliseconds time) {

@@ -10,13 +10,17 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "engine/PackedFormat.h"
 #include "support/Stream.h"
 #include "support/platform/AnchoredFolder.h"
 
 namespace orv {
+
+class TBytePipe;
 
 // Output beyond this is taken for a bzip2 bomb, not a game file.
 inline constexpr std::int64_t kDefaultMaxUnpackedSize = std::int64_t{4} << 30;
@@ -59,7 +63,14 @@ class TUnpackJob {
   // cancelled turns true.
   TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum, std::int64_t maxOutput,
              const std::atomic<bool>* cancelled = nullptr);
-  // Waits for the unpacking; a part file not moved into place is removed.
+  // Unpacks the packed file's bytes from a pipe while they download, on a
+  // thread of its own: it waits for the network, which would hold a worker
+  // that files already here could use. The packed file stays the
+  // download's until OwnPacked.
+  TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, std::string listedSum, std::int64_t maxOutput,
+             const std::atomic<bool>* cancelled, std::shared_ptr<TBytePipe> streamed);
+  // Waits for the unpacking; a part file not moved into place is removed,
+  // and the packed file the job owns.
   ~TUnpackJob();
   TUnpackJob(const TUnpackJob&) = delete;
   TUnpackJob& operator=(const TUnpackJob&) = delete;
@@ -72,10 +83,13 @@ class TUnpackJob {
   // Waits for the unpacking, then moves the file into place or raises what
   // went wrong.
   void Commit();
+  // The streamed job's packed file is complete: the job removes it at its end.
+  void OwnPacked() { ownsPacked_ = true; }
 
  private:
   void Run() noexcept;
   void Unpack();
+  void UnpackFrom(TStream& input);
   void WaitUntilEnded();
 
   const platform::TAnchoredFolder& folder_;
@@ -83,6 +97,7 @@ class TUnpackJob {
   const std::string listedSum_;
   const std::int64_t maxOutput_;
   const std::atomic<bool>* const cancelled_;
+  const std::shared_ptr<TBytePipe> streamed_;
   std::atomic<std::int64_t> consumed_{0};
   std::mutex mutex_;
   std::condition_variable ended_;
@@ -91,6 +106,8 @@ class TUnpackJob {
   // What is gone already needs no removal at the end.
   bool packedRemoved_ = false;  // set by the worker before it ends
   bool moved_ = false;
+  bool ownsPacked_ = true;
+  std::thread thread_;  // a streamed job's own
 };
 
 }  // namespace orv

@@ -1,7 +1,12 @@
 #pragma once
 // A stream that hands every byte written on to another stream and takes its
 // MD5 sum on the way, so a file is checked as it is written, without a
-// second read.
+// second read. Once a file has grown large the sum moves to a thread of its
+// own, so that writing and summing go on at once.
+#include <cstdint>
+#include <memory>
+
+#include "support/BackgroundDigest.h"
 #include "support/Stream.h"
 #include "support/md5.h"
 
@@ -9,6 +14,9 @@ namespace orv {
 
 class TDigestingStream : public TStream {
  public:
+  // Past this many bytes the sum is taken on a thread of its own.
+  static constexpr std::int64_t kBackgroundFrom = std::int64_t{8} << 20;
+
   explicit TDigestingStream(TStream& output) : output_(output) {}
 
   std::int32_t Read(void* buffer, std::int32_t count) override;
@@ -18,11 +26,13 @@ class TDigestingStream : public TStream {
   using TStream::Seek;
 
   // The sum of everything written so far; digesting starts afresh.
-  TMD5Digest Finish() { return digest_.Finish(); }
+  TMD5Digest Finish();
 
  private:
   TStream& output_;
   TMD5Context digest_;
+  std::int64_t summed_ = 0;  // by digest_, before the background took over
+  std::unique_ptr<TBackgroundDigest> background_;
 };
 
 }  // namespace orv

@@ -76,10 +76,12 @@ TEST_F(ManyFilesTest, OverlappingTransfersKeepListOrderAndOneFaultSparesTheOther
   tree.Publish();
   FaultServer first(served.path());
   FaultServer second(served.path());
-  Fault stall{Fault::Kind::Stall};
+  Fault stall;
+  stall.kind = Fault::Kind::Stall;
   stall.times = 1;
   first.SetFault(Packed(3), stall);
-  Fault damaged{Fault::Kind::Alternate};
+  Fault damaged;
+  damaged.kind = Fault::Kind::Alternate;
   damaged.bodies = {"BZh91AY&SY not what the list names"};
   damaged.times = 1;
   first.SetFault(Packed(6), damaged);

@@ -12,6 +12,7 @@
 #include "PassHarness.h"
 #include "engine/PartialDownload.h"
 #include "engine/SideList.h"
+#include "engine/StreamedUnpack.h"
 #include "fixtures/FaultServer.h"
 #include "fixtures/RandomBytes.h"
 #include "fixtures/TempDir.h"
@@ -153,6 +154,41 @@ TEST_F(ZstdPassTest, UnusableCopyBringsTheBz2FileWithoutAFailure) {
     EXPECT_EQ(Asked("upd/patch/data/big.dat.bz2") - packedBefore, 1);
     // The total grows by the .bz2 file when the copy fails on the way.
     EXPECT_EQ(pass.downloadedBytes, pass.downloadTotal);
+  }
+}
+
+// A copy large enough to be unpacked while it downloads: whole, or cut once
+// in its middle, it is taken without the .bz2 file and each byte comes once;
+// damaged in its middle, the .bz2 file comes without a failure.
+TEST_F(ZstdPassTest, LargeCopyIsUnpackedWhileItComes) {
+  const std::string large = Incompressible(std::size_t{3} << 19, 8) + std::string(300000, 'y');
+  WriteFileBytes(release / "data/big.dat", large);
+  Build();
+  const std::string copy = ZstdName(Md5Of(large));
+  ASSERT_GE(static_cast<std::int64_t>(fs::file_size(Out() / copy)), TStreamedUnpack::kStreamFrom);
+  const std::string whole = ReadFileBytes(Out() / copy);
+  struct Case {
+    const char* name;
+    std::size_t cutAfter;  // 0: not cut
+    bool damaged;
+  };
+  for (const Case c : {Case{"whole", 0, false}, Case{"cut once", 600000, false}, Case{"damaged", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game.path() / "data");
+    std::string served = whole;
+    if (c.damaged) served[served.size() / 2] ^= 0x55;
+    WriteFileBytes(Out() / copy, served);
+    if (c.cutAfter) faults.SetFault("upd/patch/" + copy, Fault{Fault::Kind::CutAfter, c.cutAfter, {}, 1});
+    const int packedBefore = Asked("upd/patch/data/big.dat.bz2");
+    PassSettings settings;
+    settings.lastRevision = -1;
+    const PassRecord pass = Pass(settings);
+    EXPECT_EQ(FinalStatus(pass), kAllUpdated);
+    EXPECT_TRUE(pass.failures.empty());
+    EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), large);
+    EXPECT_EQ(Asked("upd/patch/data/big.dat.bz2") - packedBefore, c.damaged ? 1 : 0);
+    EXPECT_EQ(pass.downloadedBytes, pass.downloadTotal);
+    EXPECT_FALSE(fs::exists(game / ".updater-work"));
   }
 }
 

@@ -89,6 +89,8 @@ const std::set<std::string> kNeverShown = {
     "A digesting stream is written, never read",
     "A digesting stream is written in order and cannot seek",
     "Invalid stream operation",
+    // An abandoned streaming ends only an unpacking that is then dropped.
+    "The data stopped before its end",
     "A progress gauge cannot have the negative maximum ",
     // Only the operator's tool makes deltas.
     "cannot start the zstd compressor: out of memory",

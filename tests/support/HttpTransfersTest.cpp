@@ -101,7 +101,8 @@ TEST(HttpTransfersTest, ACancelEndsEveryTransferAndEveryWaitingRequestAtOnce) {
   HttpTransfers transfers(options, 3);
   for (int i = 0; i < 6; ++i) {
     const std::string path = "f" + std::to_string(i);
-    Fault stall{Fault::Kind::StallAfter};
+    Fault stall;
+    stall.kind = Fault::Kind::StallAfter;
     stall.bytes = 1000;
     server.SetFault(path, stall);
     HttpClient::Request request;

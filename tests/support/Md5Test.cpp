@@ -14,6 +14,7 @@
 
 #include "fixtures/PatchTree.h"
 #include "fixtures/TempDir.h"
+#include "support/DigestingStream.h"
 #include "support/Stream.h"
 
 namespace orv {
@@ -85,6 +86,26 @@ TEST(Md5, FinishStartsAfresh) {
   context.Update("abc", 3);
   context.Finish();
   EXPECT_EQ(DigestToHex(context.Finish()), kEmptyDigest);
+}
+
+// A stream's sum moves to a thread of its own past a size: the sum must not
+// change where it moves, nor when a write is larger than the thread's ring
+// blocks, nor for a second file summed by the same stream.
+TEST(Md5, DigestingStreamSumsLargeFilesOnAnotherThread) {
+  const std::size_t threshold = static_cast<std::size_t>(TDigestingStream::kBackgroundFrom);
+  const std::string bytes = VariedBytes(threshold + (std::size_t{5} << 20) + 7);
+  TMemoryStream output;
+  TDigestingStream digesting(output);
+  for (const std::size_t piece : {std::size_t{1} << 18, std::size_t{3} << 20, std::size_t{999}}) {
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      const auto count = static_cast<std::int32_t>(std::min(piece, bytes.size() - at));
+      ASSERT_EQ(digesting.Write(bytes.data() + at, count), count);
+    }
+    EXPECT_EQ(DigestToHex(digesting.Finish()), HexOf(bytes)) << "pieces of " << piece;
+  }
+  EXPECT_EQ(output.Size(), static_cast<std::int64_t>(3 * bytes.size()));
+  digesting.Write("abc", 3);
+  EXPECT_EQ(DigestToHex(digesting.Finish()), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 // The end of the message just before, at and after a block boundary, and a
