@@ -106,7 +106,9 @@ TEST_F(StreamedUnpackTest, ABrokenRunGivesNoJobAndLeavesThePartialDownload) {
     {
       TStreamedUnpack streaming = Streaming(test::Md5Of(content));
       Send(streaming, c.bodies);
-      if (c.taken) EXPECT_EQ(streaming.Take(static_cast<std::int64_t>(copy.size())), nullptr);
+      if (c.taken) {
+        EXPECT_EQ(streaming.Take(static_cast<std::int64_t>(copy.size())), nullptr);
+      }
     }
     EXPECT_EQ(ReadFileBytes(dir / "packed"), copy);
     EXPECT_FALSE(fs::exists(dir / "part"));

@@ -99,7 +99,9 @@ TEST(TextFitTest, TheButtonsCaptionsFitInEveryLanguage) {
       EXPECT_LE(metrics.horizontalAdvance(shown), place.width()) << what << " is cut off";
       EXPECT_LE(metrics.height(), place.height()) << what << " is cut off at the top or bottom";
       EXPECT_TRUE(button->rect().contains(place.translated(0, kPressedCaptionDrop))) << what << " leaves the button";
-      if (language.code == "en") EXPECT_EQ(shown, full) << what << " is shortened in English";
+      if (language.code == "en") {
+        EXPECT_EQ(shown, full) << what << " is shortened in English";
+      }
       if (shown == full) continue;
       // Shortened: a start of the words, then the ellipsis.
       EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << what;
