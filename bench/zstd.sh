@@ -13,12 +13,15 @@
 # BIG_MIB    size of the big file (default 500).
 # LIBS       the shared libraries of the size tree (default: /usr/lib/x86_64-linux-gnu/*.so*),
 #            LIB_MIB of them (default 48).
+# PARTS      which figures: "libs" (size and build time), "big" (install and
+#            memory); both by default.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$root/build}
 RUNS=${RUNS:-3}
 BIG_MIB=${BIG_MIB:-500}
 LIB_MIB=${LIB_MIB:-48}
+PARTS=${PARTS:-libs big}
 updater=$BUILD_DIR/cli/update-client
 patchtree=$BUILD_DIR/tools/patch-tree
 gen=$BUILD_DIR/bench/bench_files
@@ -41,6 +44,7 @@ mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
 
 echo "zstd benchmarks in $work ($(nproc) CPUs); best of $RUNS runs each"
 
+if [[ " $PARTS " == *" libs "* ]]; then
 # A tree of real shared libraries, one copy of each (links skipped, none
 # above 4 MiB), in name order until LIB_MIB are in.
 total=0
@@ -62,7 +66,9 @@ awk -v z="$zstBytes" -v b="$bz2Bytes" 'BEGIN {
   printf "size               .zst %12d bytes   .bz2 %12d bytes   ratio %5.3fx\n", z, b, z / b }'
 awk -v w="$withTime" -v o="$withoutTime" 'BEGIN {
   printf "patch-tree build   with zstd %8.3f s   without (--no-zstd) %8.3f s\n", w, o }'
+fi
 
+[[ " $PARTS " == *" big "* ]] || exit 0
 # The big file: text that packs about as well as game data.
 "$gen" "$work/release" 1 $((BIG_MIB << 20)) $((BIG_MIB << 20)) 3 >/dev/null
 file=$(cd "$work/release" && find . -type f -printf '%P\n')

@@ -108,7 +108,9 @@ TEST_F(ManyFilesTest, OverlappingTransfersKeepListOrderAndOneFaultSparesTheOther
 // each cut file, counting no byte twice.
 TEST_F(ManyFilesTest, APauseClosesEveryTransferUnderWayAndEachGoesOnWithARange) {
   if (!NginxServer::OwnServers()) GTEST_SKIP() << "needs an nginx of its own, slowed down";
-  AddFiles(8, 300000);
+  // A partial download's file is made once its first large block has come:
+  // files well past that block are still under way when four have one.
+  AddFiles(8, 600000);
   Server("location /upd/patch/d/ { limit_rate 200k; }");
   // Each file's partial download looked up by its name: a listing of the
   // folder may miss names while others come and go.
