@@ -43,10 +43,11 @@ class PauseTest : public PassTest {
     control.Cancel();
     return false;
   }
-  // The bytes that arrive in the next second.
-  std::int64_t ArrivingInASecond() {
+  // The bytes that reach the partial download in the given time; they
+  // reach it in blocks of 256 KiB.
+  std::int64_t ArrivingIn(std::chrono::seconds time) {
     const std::int64_t before = Held();
-    std::this_thread::sleep_for(1s);
+    std::this_thread::sleep_for(time);
     return Held() - before;
   }
 
@@ -98,9 +99,9 @@ TEST_F(PauseTest, ASpeedLimitChangedDuringADownloadHoldsWithinASecond) {
   Clock::time_point lifted;
   std::thread player([&] {
     if (!WaitForHeld(50000)) return;
-    atFirstLimit = ArrivingInASecond();
+    atFirstLimit = ArrivingIn(1s);
     control.SetSpeedLimit(64 * 1024);
-    afterLowering = ArrivingInASecond();
+    afterLowering = ArrivingIn(2s);
     lifted = Clock::now();
     control.SetSpeedLimit(0);
   });
@@ -111,7 +112,9 @@ TEST_F(PauseTest, ASpeedLimitChangedDuringADownloadHoldsWithinASecond) {
   // One read of the transfer may come beyond the limit.
   EXPECT_GT(atFirstLimit, 200 * 1024);
   EXPECT_LT(atFirstLimit, 520 * 1024);
-  EXPECT_LT(afterLowering, 128 * 1024);
+  // 128 KiB in two seconds reach the file as one block at most; the first
+  // limit would have brought three.
+  EXPECT_LE(afterLowering, 256 * 1024);
   // Still under the lowered limit, the half megabyte left would take some
   // eight seconds; the bound leaves room for the pass's own end on a busy machine.
   EXPECT_LT(ended - lifted, 3s) << "the rest comes at once without the limit";
