@@ -45,27 +45,27 @@ mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
 echo "zstd benchmarks in $work ($(nproc) CPUs); best of $RUNS runs each"
 
 if [[ " $PARTS " == *" libs "* ]]; then
-# A tree of real shared libraries, one copy of each (links skipped, none
-# above 4 MiB), in name order until LIB_MIB are in.
-total=0
-for lib in ${LIBS:-/usr/lib/x86_64-linux-gnu/*.so*}; do
-  # Many middle-sized ones, as a game's folder holds, not one giant.
-  [[ -f $lib && ! -L $lib && $(stat -c %s "$lib") -le $((4 << 20)) ]] || continue
-  (( total < LIB_MIB << 20 )) || break
-  cp "$lib" "$work/libs/"
-  total=$((total + $(stat -c %s "$lib")))
-done
-echo "shared libraries: $(find "$work/libs" -type f | wc -l) files, $(mib "$(du -sb "$work/libs" | cut -f1)")"
-BEFORE="rm -rf '$work/libtree'"
-withoutTime=$(best "$patchtree" build --no-zstd "$work/libs" "$work/libtree")
-withTime=$(best "$patchtree" build "$work/libs" "$work/libtree")  # the tree measured below
-BEFORE=
-bz2Bytes=$(find "$work/libtree" -name '*.bz2' ! -name 'files.lst.bz2' ! -name 'deltas.lst.bz2' -printf '%s\n' | awk '{ s += $1 } END { print s }')
-zstBytes=$(find "$work/libtree/zstd" -name '*.zst' -printf '%s\n' | awk '{ s += $1 } END { print s }')
-awk -v z="$zstBytes" -v b="$bz2Bytes" 'BEGIN {
-  printf "size               .zst %12d bytes   .bz2 %12d bytes   ratio %5.3fx\n", z, b, z / b }'
-awk -v w="$withTime" -v o="$withoutTime" 'BEGIN {
-  printf "patch-tree build   with zstd %8.3f s   without (--no-zstd) %8.3f s\n", w, o }'
+  # A tree of real shared libraries, one copy of each (links skipped, none
+  # above 4 MiB), in name order until LIB_MIB are in.
+  total=0
+  for lib in ${LIBS:-/usr/lib/x86_64-linux-gnu/*.so*}; do
+    # Many middle-sized ones, as a game's folder holds, not one giant.
+    [[ -f $lib && ! -L $lib && $(stat -c %s "$lib") -le $((4 << 20)) ]] || continue
+    (( total < LIB_MIB << 20 )) || break
+    cp "$lib" "$work/libs/"
+    total=$((total + $(stat -c %s "$lib")))
+  done
+  echo "shared libraries: $(find "$work/libs" -type f | wc -l) files, $(mib "$(du -sb "$work/libs" | cut -f1)")"
+  BEFORE="rm -rf '$work/libtree'"
+  withoutTime=$(best "$patchtree" build --no-zstd "$work/libs" "$work/libtree")
+  withTime=$(best "$patchtree" build "$work/libs" "$work/libtree")  # the tree measured below
+  BEFORE=
+  bz2Bytes=$(find "$work/libtree" -name '*.bz2' ! -name 'files.lst.bz2' ! -name 'deltas.lst.bz2' -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  zstBytes=$(find "$work/libtree/zstd" -name '*.zst' -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  awk -v z="$zstBytes" -v b="$bz2Bytes" 'BEGIN {
+    printf "size               .zst %12d bytes   .bz2 %12d bytes   ratio %5.3fx\n", z, b, z / b }'
+  awk -v w="$withTime" -v o="$withoutTime" 'BEGIN {
+    printf "patch-tree build   with zstd %8.3f s   without (--no-zstd) %8.3f s\n", w, o }'
 fi
 
 [[ " $PARTS " == *" big "* ]] || exit 0
