@@ -9,6 +9,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 # shellcheck source=windows-env.sh
 source "$root/scripts/windows-env.sh"
+# shellcheck source=compiler-cache.sh
+source "$root/scripts/compiler-cache.sh"
 dir=$1; shift
 bash "$root/scripts/windows-deps.sh" >/dev/null
 cmake -S "$root" -B "$dir" -G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" \

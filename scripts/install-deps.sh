@@ -11,6 +11,7 @@ packages=(
   nginx-light xvfb xauth openssl imagemagick xdotool
   fonts-wqy-microhei  # Chinese glyphs for both windows (Wine links it as a fallback font)
   clang libclang-rt-14-dev time
+  ccache  # a fresh clone rebuilds from what earlier builds compiled
 )
 
 # The Windows leg (scripts/test.sh, scripts/run.sh --windows, CI): the

@@ -31,6 +31,8 @@ TSAN_OPTIONS=halt_on_error=1 setarch "$(uname -m)" -R ctest --test-dir build-tsa
   --timeout 300 -j "$jobs" -L engine
 
 echo "== Fuzzing (libFuzzer with ASan+UBSan): corpus replay and a short bounded run"
+# shellcheck source=compiler-cache.sh
+source scripts/compiler-cache.sh
 cmake -S fuzz -B build-fuzz -G Ninja -Wno-dev -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 ninja -C build-fuzz
 bash fuzz/run.sh build-fuzz "${FUZZ_SECONDS:-60}"
