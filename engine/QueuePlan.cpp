@@ -83,11 +83,13 @@ std::int64_t TQueuePlan::UnpackBound(const TFieldList& fields) const {
   const std::optional<std::int64_t> listed = deltas_ ? deltas_->List().UnpackedSize(fields[2], fields[1]) : std::nullopt;
   // The side list's size is exact: a byte more cannot have the listed sum.
   if (listed) return std::min(maxUnpacked, *listed);
-  if (!unpackSlack_) return maxUnpacked;
+  const std::int64_t packed = SizeField(fields, fields[2]);
+  // A few packed bytes must not fill the disk before the sum refuses them.
+  const std::int64_t bound = std::min(maxUnpacked, GameDataUnpackBound(packed));
+  if (!unpackSlack_) return bound;
   // The plan took the file at its estimate; beyond it, at most the room
   // left over once the whole queue is in.
-  const std::int64_t estimate = std::int64_t{SizeField(fields, fields[2])} * kUnpackedPerPacked;
-  return std::min(maxUnpacked, estimate + *unpackSlack_);
+  return std::min(bound, packed * kUnpackedPerPacked + *unpackSlack_);
 }
 
 std::optional<std::int64_t> TQueuePlan::ZstdFor(const TFieldList& fields) const {

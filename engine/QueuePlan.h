@@ -46,7 +46,9 @@ class TQueuePlan {
   // The queue downloads this many bytes more (or fewer) than planned.
   void Recount(std::int64_t change);
   // How much the entry's file may unpack to: its size in the side list when
-  // it has one, else its share of the free space the plan found.
+  // it has one, else no more than real game data packed to its listed size
+  // can make (GameDataUnpackBound) nor its share of the free space the plan
+  // found.
   std::int64_t UnpackBound(const TFieldList& fields) const;
 
  private:
