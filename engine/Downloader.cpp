@@ -60,13 +60,20 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
   TTransferSwitch* const control = pass_.Options().Switch;
   const unsigned pausesBefore = control ? control->Pauses() : 0;
   TRatePacer pacer(control ? control->SpeedLimit().load() : 0, TRatePacer::Clock::now());
+  std::int64_t bodyLimit = maxBytes;
+  const auto opened = [&] {
+    // A server may answer a request for the rest with the whole file.
+    const HttpClient::Answer& answer = http_.LastAnswer();
+    bodyLimit = answer.status == 206 ? std::max<std::int64_t>(0, maxBytes - answer.rangeStart) : maxBytes;
+    onOpened();
+  };
   const auto receive = [&](const char* data, std::size_t size) {
     // The transfer may hand over more before it sees the halt itself.
     if (control && control->Halted()) throw ETransferHalted();
     lastDownloadSize_ += static_cast<std::int64_t>(size);
-    if (lastDownloadSize_ > maxBytes)
+    if (lastDownloadSize_ > bodyLimit)
       throw EOverlongBody(Tr("The server sent more than {size} bytes, more than the file can be",
-                             {{"size", std::to_string(maxBytes)}}));
+                             {{"size", std::to_string(bodyLimit)}}));
     CountReceived(static_cast<std::int64_t>(size));
     // Handed on whole: the sink writes in large blocks, and the file gauge
     // follows the byte count, not the size of a write.
@@ -82,7 +89,7 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
   {
     const TOpenTransfer open(control);
     try {
-      outcome = http_.Get(request, onOpened, receive);
+      outcome = http_.Get(request, opened, receive);
       lastDownloadError_ = outcome == HttpClient::Outcome::Complete ? std::string() : http_.LastError();
     } catch (const ETransferHalted& error) {
       outcome = http_.LastAnswer().status > 0 ? HttpClient::Outcome::Interrupted : HttpClient::Outcome::NotOpened;

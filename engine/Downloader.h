@@ -41,7 +41,9 @@ class TDownloader {
   bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
                         std::int64_t maxBytes);
   using TBodySink = std::function<void(const char* data, std::size_t size)>;
-  // The file gauge starts at the bytes the request skips. beforeClosed runs
+  // maxBytes bounds the whole file: a partial answer's body may take what
+  // is left of it after the byte the answer starts at, a whole one all of
+  // it. The file gauge starts at the bytes the request skips. beforeClosed runs
   // once the transfer has ended, while it still counts as open: what it
   // writes is in place before a pause sees the transfer closed.
   HttpClient::Outcome Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,

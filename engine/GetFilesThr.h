@@ -65,8 +65,13 @@ class GFilesThread {
   void ApplyList(const TListFile& list);
   // False when the entry's download failed and the queue stops.
   bool ProcessEntry(std::size_t i, TPackedPrefetcher& ahead, std::deque<TQueuedUnpack>& pipeline, bool& failed);
+  // The i-th queued entry's packed file, its file gauge set for it.
+  TPackedFetch FetchOwn(std::size_t i, const TFieldList& fields, TPackedPrefetcher& ahead);
   // The i-th queued entry's packed file: what came ahead, else fetched now.
   TPackedFetch FetchEntry(std::size_t i, const TFieldList& fields, TPackedPrefetcher& ahead);
+  // Reports a fetch that brought no file; false when no server could be
+  // reached and the queue stops.
+  bool EndFailedFetch(const std::string& path, const TPackedFetch& fetched, bool& failed);
   void EndWithFailure(const std::string& cause) noexcept;
   void EndCancelled() noexcept;
   TPassOutcome Outcome(TPassEnd end) const;

@@ -74,6 +74,7 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
       RemoveQuietly(folder, delta);
       if (pass_.Options().Backup) BackUp(target);
       folder.MoveIntoPlace(part, target);
+      NoteInstalled(fields, target);
       calls.SetFileProgress(0);
       return true;
     }
@@ -133,6 +134,40 @@ void TInstaller::StartUnpacking(TQueuedUnpack& entry, TPackedFetch& fetched) {
   entry.Format = fetched.format;
 }
 
+std::optional<std::string> TInstaller::InstalledAt(const std::string& content) const {
+  const auto found = installed_.find(content);
+  if (found == installed_.end()) return std::nullopt;
+  return found->second;
+}
+
+void TInstaller::StartCopy(TQueuedUnpack& entry, const std::string& source) {
+  TPackedFetch copy;
+  copy.file = source;
+  copy.format = TPackedFormat::Unpacked;
+  try {
+    if (const std::unique_ptr<TFileStream> file = pass_.Folder().TryOpenRead(source)) copy.size = file->Size();
+  } catch (const EInOutError&) {
+    // the copy fails in its turn, and the entry is fetched
+  }
+  StartUnpacking(entry, copy);
+}
+
+void TInstaller::NoteInstalled(const TFieldList& fields, const std::string& target) {
+  // A path installed again no longer holds what it held.
+  std::erase_if(installed_, [&](const auto& installed) { return installed.second == target; });
+  installed_.emplace(ContentKey(fields), target);
+}
+
+void TInstaller::FinishJobsBefore(TUnpackPipeline& pipeline, const std::string& target, const std::string& content,
+                                  bool& failed) {
+  // Nor is a file replaced while a copy reads it: Windows refuses that.
+  const auto earlier = [&](const TQueuedUnpack& queued) {
+    return queued.Job->Target() == target || queued.Job->Packed() == target ||
+           ContentKey(EntryFields(queued.Line)) == content;
+  };
+  while (std::any_of(pipeline.begin(), pipeline.end(), earlier)) FinishJobs(pipeline, pipeline.size() - 1, failed);
+}
+
 void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& failed) {
   while (pipeline.size() > keep) {
     TQueuedUnpack& oldest = pipeline.front();
@@ -145,13 +180,16 @@ void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& f
     }
     try {
       oldest.Job->Commit();
+      NoteInstalled(EntryFields(oldest.Line), oldest.Job->Target());
     } catch (const ECancelled&) {
       throw;
-    } catch (const EInOutError& error) {
-      MarkFailed(oldest.Path, error.what(), failed);  // the game folder's failure: another copy would fare no better
     } catch (const std::exception& error) {
       std::string cause = error.what();
-      if (FetchAgain(oldest, cause)) continue;  // the new copy is waited for in turn
+      // The game folder's failure: another copy would fare no better, but
+      // one read from another listed file may have met only that file.
+      const bool folderFailure =
+          dynamic_cast<const EInOutError*>(&error) != nullptr && oldest.Format != TPackedFormat::Unpacked;
+      if (!folderFailure && FetchAgain(oldest, cause)) continue;  // the new copy is waited for in turn
       MarkFailed(oldest.Path, cause, failed);
     }
     pipeline.pop_front();
@@ -160,8 +198,10 @@ void TInstaller::FinishJobs(TUnpackPipeline& pipeline, std::size_t keep, bool& f
 }
 
 bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
-  const bool wasZstd = entry.Format == TPackedFormat::Zstd;
-  const std::size_t next = wasZstd ? 0 : entry.Resumed ? entry.Attempt : entry.Attempt + 1;
+  // A zstd copy, or a copy of another listed file, is followed by the .bz2
+  // file, which the plan did not count.
+  const bool uncounted = entry.Format != TPackedFormat::Bzip2;
+  const std::size_t next = uncounted ? 0 : entry.Resumed ? entry.Attempt : entry.Attempt + 1;
   // Gone first: the finished unpacking removes its packed file, whose name
   // the new copy takes.
   entry.Job.reset();
@@ -169,7 +209,7 @@ bool TInstaller::FetchAgain(TQueuedUnpack& entry, std::string& cause) {
   const TFieldList fields = EntryFields(entry.Line);
   pass_.ShowStatus(Tr("Downloading {file}", {{"file", entry.Path}}));
   pass_.Calls().SetGaugeMax(TGauge::File, SizeField(fields, entry.Line));
-  if (wasZstd) plan_.Recount(SizeField(fields, entry.Line));
+  if (uncounted) plan_.Recount(SizeField(fields, entry.Line));
   TPackedFetch fetched = fetcher_.FetchPacked(fields, next);
   if (fetched.file.empty()) {
     cause += Tr("; then cannot download {cause}", {{"cause", fetched.cause}});

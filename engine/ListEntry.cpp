@@ -26,6 +26,12 @@ std::int32_t SizeField(const TFieldList& fields, const std::string& line) {
   return *size;
 }
 
+std::string ContentKey(const TFieldList& fields) {
+  std::string key = fields[1];
+  for (char& c : key) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return key;
+}
+
 std::int32_t SettingValue(const TListFile& list, const char* key) {
   const std::optional<std::int32_t> value = ParseWholeNumber(list.ReadValue("settings", key));
   if (!value)

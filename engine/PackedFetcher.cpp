@@ -123,8 +123,7 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
     };
     // A cancel, or a file that cannot be written, leaves what arrived.
     const HttpClient::Outcome outcome =
-        downloads_.Transfer(request, open, write, true, std::max<std::int64_t>(0, maxBytes - request.from),
-                            [&] { part.Close(); });
+        downloads_.Transfer(request, open, write, true, maxBytes, [&] { part.Close(); });
     if (downloads_.CutByPause()) {
       --retry;  // no failure: the rest is asked for once the pass goes on
       continue;

@@ -52,17 +52,7 @@ struct TPackedPrefetcher::TAhead {
 
 TPackedPrefetcher::TPackedPrefetcher(TPassContext& pass, const TPatchServers& servers, const TQueuePlan& plan,
                                      const std::vector<std::string>& queue)
-    : pass_(pass), servers_(servers), plan_(plan), queue_(queue) {
-  // The first entry's file is the pass's own to fetch: none ahead may take its name.
-  if (!queue_.empty()) {
-    try {
-      const TFieldList fields = EntryFields(queue_.front());
-      keys_.insert(TPartialDownload::KeyFor(fields[1], SizeField(fields, queue_.front()), FormatOf(fields)));
-    } catch (const std::exception&) {
-      // the pass reports the line in its turn
-    }
-  }
-}
+    : pass_(pass), servers_(servers), plan_(plan), queue_(queue) {}
 
 TPackedPrefetcher::~TPackedPrefetcher() {
   transfers_.reset();
@@ -113,9 +103,14 @@ TPrefetched TPackedPrefetcher::Take(std::size_t i, const std::function<void(std:
 
 void TPackedPrefetcher::AskAhead(std::size_t from) {
   const std::size_t until = std::min(queue_.size(), from + 1 + kAhead);
-  for (next_ = std::max(next_, from + 1); next_ < until; ++next_) {
+  for (; next_ < until; ++next_) {
     try {
-      if (Eligible(next_)) Begin(next_);
+      if (next_ <= from) {
+        // The pass's own to fetch: nothing ahead may take its content's name.
+        contents_.insert(ContentKey(EntryFields(queue_[next_])));
+      } else if (Eligible(next_)) {
+        Begin(next_);
+      }
     } catch (const std::exception&) {
       // not asked ahead: the pass fetches it in its turn
     }
@@ -130,8 +125,9 @@ bool TPackedPrefetcher::Eligible(std::size_t i) {
   try {
     const TFieldList fields = EntryFields(queue_[i]);
     const std::int32_t size = SizeField(fields, queue_[i]);
-    // Each name once: a file queued twice comes again only after its first copy is in place.
-    if (!keys_.insert(TPartialDownload::KeyFor(fields[1], size, FormatOf(fields))).second) return false;
+    // Each content once: a later entry of it is copied from the first once
+    // that is in place, or fetched by the pass, never ahead under its name.
+    if (!contents_.insert(ContentKey(fields)).second) return false;
     const TTransferSwitch* control = pass_.Options().Switch;
     const std::atomic<bool>* halted = pass_.Options().Http.cancelled;
     const std::int64_t packed = plan_.ZstdFor(fields).value_or(size);

@@ -71,8 +71,8 @@ class TPackedPrefetcher {
   const TPatchServers& servers_;
   const TQueuePlan& plan_;
   const std::vector<std::string>& queue_;
-  std::size_t next_ = 1;  // the first entry not yet considered
-  std::set<std::string> keys_;  // partial downloads asked for or seen in the queue
+  std::size_t next_ = 0;  // the first entry not yet considered
+  std::set<std::string> contents_;  // contents (ContentKey) asked for or seen in the queue
   std::atomic<bool> refused_{false};  // an answer other than a whole file came
   std::mutex mutex_;
   std::condition_variable ended_;

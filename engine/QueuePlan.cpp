@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 #include <thread>
 
 #include "engine/DeltaPatcher.h"
@@ -26,9 +27,11 @@ void TQueuePlan::UseDeltas(std::unique_ptr<TDeltaPatcher> deltas) { deltas_ = st
 void TQueuePlan::PlanQueue(const std::vector<std::string>& queue) {
   platform::TAnchoredFolder& folder = pass_.Folder();
   std::vector<TQueuedFileSize> sizes;
+  std::set<std::string> contents;
   downloadTotal_ = 0;
-  for (const std::string& line : queue) {
-    const TFieldList fields = SplitFields(line, "|");
+  copyCosts_.clear();
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    const TFieldList fields = SplitFields(queue[i], "|");
     const std::optional<std::string> target = fields.size() < 3 ? std::nullopt : orv::GameFolderPath(fields[2]);
     if (!target) continue;  // it fails when its turn comes
     TQueuedFileSize size;
@@ -51,7 +54,12 @@ void TQueuePlan::PlanQueue(const std::vector<std::string>& queue) {
     size.local = localSize.value_or(0);
     // Held data longer than the file goes before its download (FetchPacked).
     const std::int64_t toCome = held > size.packed ? size.packed : size.packed - held;
-    downloadTotal_ += PlanDelta(fields, *target, localSize).value_or(toCome);
+    const std::int64_t cost = PlanDelta(fields, *target, localSize).value_or(toCome);
+    if (contents.insert(ContentKey(fields)).second) {
+      downloadTotal_ += cost;
+    } else {
+      copyCosts_[i] = cost;
+    }
     sizes.push_back(size);
   }
   RequireFreeSpace(sizes);
@@ -83,11 +91,13 @@ std::int64_t TQueuePlan::UnpackBound(const TFieldList& fields) const {
   const std::optional<std::int64_t> listed = deltas_ ? deltas_->List().UnpackedSize(fields[2], fields[1]) : std::nullopt;
   // The side list's size is exact: a byte more cannot have the listed sum.
   if (listed) return std::min(maxUnpacked, *listed);
-  if (!unpackSlack_) return maxUnpacked;
+  const std::int64_t packed = SizeField(fields, fields[2]);
+  // A few packed bytes must not fill the disk before the sum refuses them.
+  const std::int64_t bound = std::min(maxUnpacked, GameDataUnpackBound(packed));
+  if (!unpackSlack_) return bound;
   // The plan took the file at its estimate; beyond it, at most the room
   // left over once the whole queue is in.
-  const std::int64_t estimate = std::int64_t{SizeField(fields, fields[2])} * kUnpackedPerPacked;
-  return std::min(maxUnpacked, estimate + *unpackSlack_);
+  return std::min(bound, packed * kUnpackedPerPacked + *unpackSlack_);
 }
 
 std::optional<std::int64_t> TQueuePlan::ZstdFor(const TFieldList& fields) const {
@@ -111,6 +121,13 @@ std::optional<TQueuePlan::TDeltaChoice> TQueuePlan::DeltaFor(const std::string& 
   const auto local = localVersions_.find(target);
   if (local == localVersions_.end() || !local->second.deltaSize) return std::nullopt;
   return TDeltaChoice{local->second.sum, *local->second.deltaSize};
+}
+
+void TQueuePlan::CountOwnDownload(std::size_t i) {
+  const auto copy = copyCosts_.find(i);
+  if (copy == copyCosts_.end()) return;
+  Recount(copy->second);
+  copyCosts_.erase(copy);
 }
 
 void TQueuePlan::Recount(std::int64_t change) {

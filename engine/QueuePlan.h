@@ -45,8 +45,14 @@ class TQueuePlan {
   std::optional<std::int64_t> ZstdFor(const TFieldList& fields) const;
   // The queue downloads this many bytes more (or fewer) than planned.
   void Recount(std::int64_t change);
+  // An entry of a content queued before it is planned as a copy of that
+  // one, with nothing to download; the queue's i-th entry comes on its own
+  // after all (the earlier one failed), and its download counts now.
+  void CountOwnDownload(std::size_t i);
   // How much the entry's file may unpack to: its size in the side list when
-  // it has one, else its share of the free space the plan found.
+  // it has one, else no more than real game data packed to its listed size
+  // can make (GameDataUnpackBound) nor its share of the free space the plan
+  // found.
   std::int64_t UnpackBound(const TFieldList& fields) const;
 
  private:
@@ -66,6 +72,8 @@ class TQueuePlan {
   std::map<std::string, TLocalVersion> localVersions_;
   std::unique_ptr<TDeltaPatcher> deltas_;
   std::int64_t downloadTotal_ = 0;
+  // Entries planned as copies, by queue index: what each downloads on its own.
+  std::map<std::size_t, std::int64_t> copyCosts_;
   // The free space the queue's plan leaves over; unknown without a figure.
   std::optional<std::int64_t> unpackSlack_;
 };

@@ -31,4 +31,11 @@ bool PlausibleUnpackedSize(std::int64_t packed, std::int64_t unpacked, std::int6
   return unpacked <= std::min(bzip2Bound, maxUnpacked);
 }
 
+std::int64_t GameDataUnpackBound(std::int64_t packed) {
+  const std::int64_t ratioBound = packed > std::numeric_limits<std::int64_t>::max() / kGameDataPerPacked
+                                      ? std::numeric_limits<std::int64_t>::max()
+                                      : packed * kGameDataPerPacked;
+  return std::max(ratioBound, kUnpackFloor);
+}
+
 }  // namespace orv

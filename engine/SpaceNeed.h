@@ -19,6 +19,18 @@ inline constexpr std::int64_t kUnpackedPerPacked = 4;
 // more than this many times its size.
 inline constexpr std::int64_t kMaxUnpackedPerPacked = 3'000'000;
 
+// Where no side list gives a file's exact size, its unpacking stops at the
+// larger of these: real game data packs far less tightly than the ratio
+// (text and markup reach about 20 times, assets less), and only runs of one
+// byte (zero-filled tables, blank images) pack tighter, up to the floor.
+// Beyond both, the packed data is taken for a bomb, not a file of the game.
+inline constexpr std::int64_t kGameDataPerPacked = 100;
+inline constexpr std::int64_t kUnpackFloor = std::int64_t{32} << 20;
+
+// How much a file packed to packed bytes may unpack to with no exact size
+// known: kGameDataPerPacked times that, or kUnpackFloor if larger.
+std::int64_t GameDataUnpackBound(std::int64_t packed);
+
 // Whether a file packed to packed bytes can unpack to unpacked: no more
 // than bzip2 can make of it, and no more than maxUnpacked, beyond which the
 // unpacking is refused anyway.

@@ -21,17 +21,24 @@ namespace {
 // Large blocks: each write of the unpacked file is a system call.
 constexpr std::int32_t kBlockSize = std::int32_t{1} << 18;
 
+// All of input into output, refused past maxOutput; onBlock runs after
+// every block written.
+void CopyWithin(TStream& input, TStream& output, std::int64_t maxOutput, const std::function<void()>& onBlock) {
+  std::vector<char> buffer(kBlockSize);
+  std::int64_t written = 0;
+  for (std::int32_t count; (count = input.Read(buffer.data(), kBlockSize)) > 0;) {
+    written += count;
+    if (written > maxOutput) throw EBZOutputLimit(maxOutput);
+    output.WriteBuffer(buffer.data(), count);
+    if (onBlock) onBlock();
+  }
+}
+
 void Decompress(TStream& input, TStream& output, std::int64_t maxOutput,
                 const std::function<void(TStream& sender)>& onStep) {
   TBZDecompressionStream unpacker(input);
   unpacker.OnProgress = onStep;
-  std::vector<char> buffer(kBlockSize);
-  std::int64_t written = 0;
-  for (std::int32_t count; (count = unpacker.Read(buffer.data(), kBlockSize)) > 0;) {
-    written += count;
-    if (written > maxOutput) throw EBZOutputLimit(maxOutput);
-    output.WriteBuffer(buffer.data(), count);
-  }
+  CopyWithin(unpacker, output, maxOutput, {});
   if (!unpacker.Finished())
     throw Exception(Tr("The packed data ends early: the download was cut short or the file is damaged"));
 }
@@ -76,6 +83,9 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
   TDigestingStream digesting(output);
   if (format == TPackedFormat::Zstd) {
     DecompressZstd(input, digesting, maxOutput, onStep);
+  } else if (format == TPackedFormat::Unpacked) {
+    // The same content installed under another name: its bytes as they are.
+    CopyWithin(input, digesting, maxOutput, [&] { onStep(input); });
   } else {
     DecompressInto(input, digesting, maxOutput, onStep);
   }
@@ -93,7 +103,8 @@ TUnpackJob::TUnpackJob(const platform::TAnchoredFolder& folder, TFiles files, st
       files_(std::move(files)),
       listedSum_(std::move(listedSum)),
       maxOutput_(maxOutput),
-      cancelled_(cancelled) {
+      cancelled_(cancelled),
+      ownsPacked_(!BorrowsInput()) {
   TWorkerPool::Shared().Submit([this] { Run(); });
 }
 
@@ -136,6 +147,7 @@ void TUnpackJob::Unpack() {
     return;  // the packed file may still be the download's
   }
   UnpackFrom(*folder_.OpenRead(files_.packed));
+  if (BorrowsInput()) return;
   // Removed once closed: Windows keeps an open file.
   RemoveQuietly(folder_, files_.packed);
   packedRemoved_ = true;

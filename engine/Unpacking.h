@@ -41,6 +41,7 @@ class EWrongSum : public Exception {
 // Unpacks input, in the given format, into output and checks, in the same
 // stream, that what came out has the listed MD5 sum (32 lower-case
 // hexadecimal digits); raises EWrongSum naming both sums when it has not.
+// Unpacked input is copied as it is, within maxOutput.
 // An empty listedSum checks nothing. A zstd frame is refused from its header
 // when it asks for a window beyond kZstdMaxWindow or declares more than
 // maxOutput.
@@ -53,7 +54,7 @@ void DecompressVerified(TStream& input, TStream& output, std::int64_t maxOutput,
 class TUnpackJob {
  public:
   struct TFiles {
-    std::string packed;  // removed once unpacked, and on failure
+    std::string packed;  // removed once unpacked, and on failure, unless it is another listed file (Unpacked)
     std::string part;    // the unpacking's output until it is moved into place
     std::string target;
     TPackedFormat format = TPackedFormat::Bzip2;
@@ -76,6 +77,7 @@ class TUnpackJob {
   TUnpackJob& operator=(const TUnpackJob&) = delete;
 
   const std::string& Target() const { return files_.target; }
+  const std::string& Packed() const { return files_.packed; }
   // Waits at most the given time; true once the unpacking has ended.
   bool WaitFor(std::chrono::milliseconds time);
   // Packed bytes consumed so far.
@@ -87,6 +89,8 @@ class TUnpackJob {
   void OwnPacked() { ownsPacked_ = true; }
 
  private:
+  // The input is an installed file of the same content, which stays.
+  bool BorrowsInput() const { return files_.format == TPackedFormat::Unpacked; }
   void Run() noexcept;
   void Unpack();
   void UnpackFrom(TStream& input);

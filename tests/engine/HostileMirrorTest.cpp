@@ -9,7 +9,9 @@
 #include <map>
 
 #include "PassHarness.h"
+#include "engine/SpaceNeed.h"
 #include "fixtures/SymbolicLinks.h"
+#include "support/ByteUnits.h"
 #include "support/ListSignature.h"
 
 namespace orv::test {
@@ -97,6 +99,31 @@ TEST_F(HostileMirrorTest, BombWithoutASideListStopsWithinTheFreeSpace) {
       << pass.failures[0];
   EXPECT_EQ(Game("a.dat"), "old a");
   EXPECT_EQ(Game("b.dat"), "b");
+  EXPECT_FALSE(fs::exists(game / ".updater-work"));
+}
+
+// With room to spare and no side list, a few packed bytes still cannot
+// unpack past what real game data packed so small can make: the bomb stops
+// at the floor for runs of one byte, which a genuine file of zeros below it
+// stays within.
+TEST_F(HostileMirrorTest, BombWithoutASideListStopsAtTheGameDataBound) {
+  const std::string zeros(24 << 20, '\0');
+  tree.AddFile("files_critical", "zeros.dat", zeros);
+  tree.AddFile("files_critical", "a.dat", "0123456789");
+  WriteFileBytes(tree.PackedFile("a.dat"), Bzip2Pack(std::string(40 << 20, '\0')));
+  WriteFileBytes(game / "a.dat", "old a");
+  PassSettings settings;
+  settings.freeSpace = [](const fs::path&) { return std::optional<std::uintmax_t>(std::uintmax_t{1} << 40); };
+
+  const PassRecord pass = Run(settings);
+
+  EXPECT_EQ(FinalStatus(pass), "Update Failed");
+  ASSERT_EQ(pass.failures.size(), 1u);
+  EXPECT_NE(pass.failures[0].find("\"a.dat\": The packed data unpacks to more than " + ByteCountText(kUnpackFloor)),
+            std::string::npos)
+      << pass.failures[0];
+  EXPECT_EQ(Game("a.dat"), "old a");
+  EXPECT_TRUE(Game("zeros.dat") == zeros);
   EXPECT_FALSE(fs::exists(game / ".updater-work"));
 }
 

@@ -218,6 +218,39 @@ TEST_F(ZstdPassTest, CutCopyGoesOnWhereItStopped) {
   EXPECT_NE(faults.RequestHeads(CopyUrl()).back().find("Range: bytes=120000-"), std::string::npos);
 }
 
+// A server that answers the request for the rest of a held copy with the
+// whole copy (200) is taken at its word: the body replaces what was held,
+// within the copy's whole size, and no .bz2 file is asked for.
+TEST_F(ZstdPassTest, CopySentWholeForTheRestIsTaken) {
+  const std::string large = Incompressible(std::size_t{3} << 19, 9) + std::string(300000, 'w');
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+  };
+  for (const Case& c : {Case{"unpacked from the disk", content}, Case{"unpacked while it comes", large}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(game.path() / "data");
+    WriteFileBytes(release / "data/big.dat", c.bytes);
+    Build();
+    const std::string copyUrl = "upd/patch/" + ZstdName(Md5Of(c.bytes));
+    const std::string copy = ReadFileBytes(Out() / ZstdName(Md5Of(c.bytes)));
+    WriteFileBytes(game / ".updater-work" /
+                       (TPartialDownload::KeyFor(Md5Of(c.bytes), PackedSize(), TPackedFormat::Zstd) + ".partial"),
+                   copy.substr(0, 120000));
+    faults.SetFault(copyUrl, Fault{Fault::Kind::IgnoreRange, 0, {}, 0});
+    const int packedBefore = Asked("upd/patch/data/big.dat.bz2");
+    PassSettings settings;
+    settings.lastRevision = -1;
+    const PassRecord pass = Pass(settings);
+    EXPECT_EQ(FinalStatus(pass), kAllUpdated);
+    EXPECT_TRUE(pass.failures.empty());
+    EXPECT_EQ(ReadFileBytes(game / "data/big.dat"), c.bytes);
+    EXPECT_NE(faults.RequestHeads(copyUrl).back().find("Range: bytes=120000-"), std::string::npos);
+    EXPECT_EQ(Asked("upd/patch/data/big.dat.bz2") - packedBefore, 0);
+    EXPECT_FALSE(fs::exists(game / ".updater-work"));
+  }
+}
+
 // The copy a file may take is the one of its listed sum: a side list that
 // gives it another file's copy, or names copies for paths the list does not
 // give, is not followed there.

@@ -298,6 +298,42 @@ TEST_F(FaultProcessTest, DownloadKilledOrStoppedGoesOnWhereItStopped) {
   }
 }
 
+// Killed while the first of two names of one content downloads: both
+// names keep their old bytes, and the next pass goes on with the one
+// partial download and gives both names the content, asking for the second
+// name's file not at all.
+TEST_F(FaultProcessTest, KilledWhileASharedContentDownloadsTheNextPassGivesEveryName) {
+  const std::string big = Pattern(2 << 20, 11);
+  for (const char* path : {"a\\big.dat", "b\\big.dat"}) tree.AddFile("files_critical", path, big);
+  for (const char* path : {"e1.txt", "e2.txt"}) tree.AddFile("files_normal", path, "");
+  tree.Publish();
+  const std::uintmax_t packed = fs::file_size(tree.PackedFile("a\\big.dat"));
+  const fs::path partial = game / ".updater-work" /
+                           (TPartialDownload::KeyFor(Md5Of(big), static_cast<std::int64_t>(packed)) + ".partial");
+  Server("location = /upd/patch/a/big.dat.bz2 { limit_rate 1m; }");
+  WriteFileBytes(game / "b/big.dat", "old b");
+  const pid_t pid = Start(Command());
+  const auto under = [&] { return fs::exists(partial) && fs::file_size(partial) >= packed / 4; };
+  for (int wait = 0; wait < 15000 && !under(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(under()) << Log();
+  kill(pid, SIGKILL);
+  Wait(pid);
+  EXPECT_EQ(Game("b/big.dat"), "old b");
+  EXPECT_FALSE(fs::exists(game / "a/big.dat"));
+
+  ASSERT_EQ(RunCommand(Command()).exitCode, 0) << Log();
+  EXPECT_TRUE(Game("a/big.dat") == big);
+  EXPECT_TRUE(Game("b/big.dat") == big);
+  EXPECT_EQ(Game("e1.txt"), "");
+  EXPECT_EQ(Game("e2.txt"), "");
+  const std::vector<NginxServer::LoggedAnswer> answers = Server().Answers("upd/patch/a/big.dat.bz2");
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_EQ(answers[1].status, 206);
+  EXPECT_TRUE(Server().Answers("upd/patch/b/big.dat.bz2").empty());
+  EXPECT_EQ(Server().Answers("upd/patch/e1.txt.bz2").size() + Server().Answers("upd/patch/e2.txt.bz2").size(), 1u);
+  EXPECT_EQ(Leftovers(game.path()), std::vector<std::string>{});
+}
+
 // Ctrl-C or SIGTERM while the list downloads, a file downloads or a file
 // unpacks: the command stops soon, says so, exits with the shell's code for
 // the signal, keeps every file old or new, and leaves nothing behind but
