@@ -100,5 +100,60 @@ TEST_F(SuspendTest, CtrlZClosesTheTransferAndFgCompletesTheFileWithTheRest) {
   EXPECT_LE(sent, packedSize + (1 << 20));
 }
 
+// The process's state letter in /proc ('T' stopped, 'Z' ended...).
+char StateOf(pid_t pid) {
+  const std::string stat = ReadFileBytes("/proc/" + std::to_string(pid) + "/stat");
+  const std::size_t end = stat.rfind(')');  // of the program's name, which may hold anything
+  return end != std::string::npos && end + 2 < stat.size() ? stat[end + 2] : '?';
+}
+
+// A stop taken back at once (SIGTSTP and SIGCONT back to back, as a job
+// control script or a quick Ctrl-Z and `fg` may send them): the continue
+// comes while the transfers close, and must take the stop back, else the
+// process stops with nobody left to continue it. Each round waits for the
+// download to go on before the next pair; both signals are sent before the
+// state is looked at, so a stopped process is one left stopped.
+TEST_F(SuspendTest, AStopTakenBackAtOnceNeverLeavesTheUpdaterStopped) {
+  const std::string content = Incompressible(3 << 20, 6);
+  tree.AddFile("files_critical", "big.dat", content);
+  const auto packedSize = static_cast<std::int64_t>(fs::file_size(tree.PackedFile("big.dat")));
+  const fs::path partial =
+      game / ".updater-work" / (TPartialDownload::KeyFor(Md5Of(content), packedSize) + ".partial");
+  Server("location = /" + std::string(kPacked) + " { limit_rate 256k; }");
+  const auto held = [&] {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(partial, missing);
+    return missing ? std::int64_t{0} : static_cast<std::int64_t>(size);
+  };
+  const pid_t updater = StartUpdater();
+  int status = 0;
+  bool ended = false;
+  // Until more of the file arrives or the pass ends; false when the
+  // updater is found stopped, which is then ended.
+  const auto goesOn = [&](std::int64_t before) {
+    for (;;) {
+      if (waitpid(updater, &status, WNOHANG) == updater) return ended = true;
+      if (StateOf(updater) == 'T') {
+        kill(updater, SIGKILL);
+        waitpid(updater, &status, 0);
+        return false;
+      }
+      if (held() > before) return true;
+      std::this_thread::sleep_for(1ms);
+    }
+  };
+  int rounds = 0;
+  for (std::int64_t before = 0; rounds < 40 && !ended; ++rounds) {
+    ASSERT_TRUE(goesOn(before)) << "left stopped after " << rounds << " rounds\n" << ReadFileBytes(config / "out.log");
+    before = held();
+    kill(updater, SIGTSTP);
+    kill(updater, SIGCONT);
+  }
+  EXPECT_GE(rounds, 10) << "the download ended too soon to try";
+  while (!ended) ASSERT_TRUE(goesOn(held())) << "left stopped after the last round\n" << ReadFileBytes(config / "out.log");
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileBytes(config / "out.log");
+  EXPECT_EQ(Game("big.dat"), content);
+}
+
 }  // namespace
 }  // namespace orv::test
