@@ -51,32 +51,39 @@ class SuspendTest : public PassTest {
     return pid;
   }
 
+  // Lists big.dat with content; returns its packed size.
+  std::int64_t AddBigFile(const std::string& content) {
+    tree.AddFile("files_critical", "big.dat", content);
+    const auto packedSize = static_cast<std::int64_t>(fs::file_size(tree.PackedFile("big.dat")));
+    partial = game / ".updater-work" / (TPartialDownload::KeyFor(Md5Of(content), packedSize) + ".partial");
+    return packedSize;
+  }
+  // What the partial download of big.dat holds so far.
+  std::int64_t Held() const {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(partial, missing);
+    return missing ? std::int64_t{0} : static_cast<std::int64_t>(size);
+  }
+
   TempDir config;
+  fs::path partial;
 };
 
 TEST_F(SuspendTest, CtrlZClosesTheTransferAndFgCompletesTheFileWithTheRest) {
   const std::string content = Incompressible(1 << 20, 5);
-  tree.AddFile("files_critical", "big.dat", content);
-  const auto packedSize = static_cast<std::int64_t>(fs::file_size(tree.PackedFile("big.dat")));
-  const fs::path partial =
-      game / ".updater-work" / (TPartialDownload::KeyFor(Md5Of(content), packedSize) + ".partial");
+  const std::int64_t packedSize = AddBigFile(content);
   // The server gives up on a client that takes nothing for 2 s.
   Server("location = /" + std::string(kPacked) + " { limit_rate 256k; send_timeout 2s; }");
-  const auto held = [&] {
-    std::error_code missing;
-    const std::uintmax_t size = fs::file_size(partial, missing);
-    return missing ? std::int64_t{0} : static_cast<std::int64_t>(size);
-  };
   const pid_t updater = StartUpdater();
-  for (const auto until = Clock::now() + 20s; Clock::now() < until && held() < 100000;)
+  for (const auto until = Clock::now() + 20s; Clock::now() < until && Held() < 100000;)
     std::this_thread::sleep_for(5ms);
-  ASSERT_GE(held(), 100000) << ReadFileBytes(config / "out.log");
+  ASSERT_GE(Held(), 100000) << ReadFileBytes(config / "out.log");
 
   kill(updater, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(updater, &status, WUNTRACED), updater);
   ASSERT_TRUE(WIFSTOPPED(status));
-  const std::int64_t heldWhenStopped = held();
+  const std::int64_t heldWhenStopped = Held();
   // Logged once its connection has ended: before the server's time-out.
   int loggedSoon = 0;
   for (const auto until = Clock::now() + 500ms; Clock::now() < until && loggedSoon == 0;) {
@@ -115,16 +122,8 @@ char StateOf(pid_t pid) {
 // state is looked at, so a stopped process is one left stopped.
 TEST_F(SuspendTest, AStopTakenBackAtOnceNeverLeavesTheUpdaterStopped) {
   const std::string content = Incompressible(3 << 20, 6);
-  tree.AddFile("files_critical", "big.dat", content);
-  const auto packedSize = static_cast<std::int64_t>(fs::file_size(tree.PackedFile("big.dat")));
-  const fs::path partial =
-      game / ".updater-work" / (TPartialDownload::KeyFor(Md5Of(content), packedSize) + ".partial");
+  AddBigFile(content);
   Server("location = /" + std::string(kPacked) + " { limit_rate 256k; }");
-  const auto held = [&] {
-    std::error_code missing;
-    const std::uintmax_t size = fs::file_size(partial, missing);
-    return missing ? std::int64_t{0} : static_cast<std::int64_t>(size);
-  };
   const pid_t updater = StartUpdater();
   int status = 0;
   bool ended = false;
@@ -138,19 +137,19 @@ TEST_F(SuspendTest, AStopTakenBackAtOnceNeverLeavesTheUpdaterStopped) {
         waitpid(updater, &status, 0);
         return false;
       }
-      if (held() > before) return true;
+      if (Held() > before) return true;
       std::this_thread::sleep_for(1ms);
     }
   };
   int rounds = 0;
   for (std::int64_t before = 0; rounds < 40 && !ended; ++rounds) {
     ASSERT_TRUE(goesOn(before)) << "left stopped after " << rounds << " rounds\n" << ReadFileBytes(config / "out.log");
-    before = held();
+    before = Held();
     kill(updater, SIGTSTP);
     kill(updater, SIGCONT);
   }
   EXPECT_GE(rounds, 10) << "the download ended too soon to try";
-  while (!ended) ASSERT_TRUE(goesOn(held())) << "left stopped after the last round\n" << ReadFileBytes(config / "out.log");
+  while (!ended) ASSERT_TRUE(goesOn(Held())) << "left stopped after the last round\n" << ReadFileBytes(config / "out.log");
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFileBytes(config / "out.log");
   EXPECT_EQ(Game("big.dat"), content);
 }
