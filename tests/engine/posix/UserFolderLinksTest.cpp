@@ -5,6 +5,7 @@
 // and a settings file it may not replace fails the pass with a reason.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,7 +24,13 @@ class UserFolderLinksTest : public PassTest {
   void SetUp() override {
     PassTest::SetUp();
     tree.AddFile("files_critical", "system\\core.dll", "core");
+    Publish();
+  }
+  // A list changed within the second it is sent is not kept: this one is older.
+  void Publish() {
     tree.Publish();
+    const fs::path list = tree.PatchFolder() / "files.lst.bz2";
+    fs::last_write_time(list, fs::last_write_time(list) - std::chrono::minutes(1));
   }
   ShellResult Update() {
     return RunCommand("XDG_CONFIG_HOME='" + config.path().string() + "' XDG_CACHE_HOME='" + cache.path().string() +
@@ -32,9 +39,11 @@ class UserFolderLinksTest : public PassTest {
   }
   // The next revision, so that the pass stores one.
   void NextRelease(const std::string& core) {
+    tree = PatchTree(served.path());
+    PassTest::SetUp();
     tree.SetSetting("Rev", std::to_string(++revision));
     tree.AddFile("files_critical", "system\\core.dll", core);
-    tree.Publish();
+    Publish();
   }
   // Every file the updater keeps, each by its name.
   std::vector<fs::path> OwnFiles() {
