@@ -39,10 +39,12 @@ void TSuspendWatch::Watch() {
   }
 }
 
+// A continue that comes while the transfers close takes the stop back: the
+// process is not stopped, and its event, still to be waited for, resumes.
 void TSuspendWatch::Suspend() {
   control_.Pause();
   const auto until = std::chrono::steady_clock::now() + kCloseWait;
-  while (!control_.TransfersClosed() && std::chrono::steady_clock::now() < until)
+  while (!control_.TransfersClosed() && !suspend_.ContinuePending() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(kClosePoll);
   frontEnd_.ShowPaused(true);
   suspend_.StopProcess();

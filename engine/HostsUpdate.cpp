@@ -24,7 +24,8 @@ std::optional<std::vector<std::string>> PatchedHostsLines(const std::filesystem:
 
 std::unique_ptr<platform::TFileReplacement> OpenHostsReplacement(const std::filesystem::path& file) {
   // A hosts file mounted on its own, as in containers, is rewritten where it is.
-  return std::make_unique<platform::TFileReplacement>(file, platform::TWhenPinned::RewriteInPlace);
+  return std::make_unique<platform::TFileReplacement>(file, platform::TOldName::FollowLink,
+                                                     platform::TWhenPinned::RewriteInPlace);
 }
 
 void WriteHostsLines(platform::TFileReplacement& replacement, const std::vector<std::string>& lines) {

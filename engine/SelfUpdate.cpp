@@ -1,7 +1,5 @@
 #include "engine/SelfUpdate.h"
 
-#include <algorithm>
-
 #include "engine/Downloader.h"
 #include "engine/GaugedUnpack.h"
 #include "engine/ListEntry.h"
@@ -9,6 +7,7 @@
 #include "engine/PatchServers.h"
 #include "engine/WorkFolder.h"
 #include "i18n/Texts.h"
+#include "support/RestartScript.h"
 #include "support/SafeText.h"
 #include "support/UrlPath.h"
 #include "support/Utf8Path.h"
@@ -18,16 +17,10 @@ namespace orv {
 
 namespace {
 
-// The updater's own file is named bare: the restart script uses the name as
-// it stands.
+// The updater's own file is named bare: the restart script hands the name
+// to the command interpreter.
 void RequireBareName(const std::string& name, const std::string& entry) {
-  const bool bare = name != "." && name != ".." &&
-                    std::none_of(name.begin(), name.end(), [](unsigned char c) {
-                      // The restart script hands the name to cmd, which takes & ^ | < > for its own.
-                      return c <= ' ' || c == '/' || c == '\\' || c == ':' || c == '\'' || c == '"' || c == '&' ||
-                             c == '^' || c == '|' || c == '<' || c == '>';
-                    });
-  if (!bare)
+  if (!IsBareSelfName(name))
     throw Exception(Tr("Refused the update list's self entry {entry}: its name must be a bare file name",
                        {{"entry", QuotedForMessage(entry)}}));
 }

@@ -13,14 +13,6 @@ namespace orv {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The command interpreter expands %...% in a script's lines before anything
-// else, quotes or not; "%%" stands for one "%".
-std::string InBatchText(const std::string& text) { return ReplaceText(text, "%", "%%"); }
-
-}  // namespace
-
 TFieldList SplitFields(std::string_view text, std::string_view delimiters) {
   const auto isDelimiter = [delimiters](char c) {
     return c != '\0' && delimiters.find(c) != std::string_view::npos;
@@ -122,21 +114,6 @@ void RemoveDirTree(const fs::path& folder) noexcept {
   } catch (...) {
     // Reports nothing, not even a failed allocation.
   }
-}
-
-std::vector<std::string> UpdateBatchLines(const std::string& fileName, const std::string& folderPath,
-                                          bool newVersionExists) {
-  const std::string name = InBatchText(fileName);
-  const std::string folder = InBatchText(folderPath);
-  std::vector<std::string> lines = {"@echo off", "taskkill /IM " + name + " /F", "ping 127.0.0.1 -n 3 > nul"};
-  if (newVersionExists) {
-    lines.push_back("del \"" + folder + "\\files.lst\"");
-    lines.push_back("del \"" + folder + "\\" + name + "\"");
-    lines.push_back("rename " + name + ".New " + name);
-  }
-  lines.push_back("start " + name);
-  lines.push_back("del \"Update.bat\"");
-  return lines;
 }
 
 }  // namespace orv

@@ -1,7 +1,7 @@
 #pragma once
 // Free-standing text and file helpers that know nothing of the update pass:
 // splitting list lines into fields, searching and replacing text, removing a
-// folder tree, and the lines of the self-update script. Texts are 8-bit strings; positions are 1-based.
+// folder tree. Texts are 8-bit strings; positions are 1-based.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -51,14 +51,5 @@ void RemoveDirTree(const std::filesystem::path& folder) noexcept;
 void RemoveQuietly(const std::filesystem::path& file) noexcept;
 // The same for a file below a held folder, reached without following links.
 void RemoveQuietly(const platform::TAnchoredFolder& folder, const std::string& relative) noexcept;
-
-// The lines of the self-update script Update.bat for the updater's file
-// name in folder (as the system spells it, without a trailing separator):
-//   @echo off / taskkill /IM <name> /F / ping 127.0.0.1 -n 3 > nul /
-//   [del "folder\files.lst" / del "folder\<name>" / rename <name>.New <name>] /
-//   start <name> / del "Update.bat"
-// The bracketed lines only when newVersionExists. Each "%" of the name and
-// the folder is written "%%", which the command interpreter reads as one.
-std::vector<std::string> UpdateBatchLines(const std::string& name, const std::string& folder, bool newVersionExists);
 
 }  // namespace orv

@@ -26,7 +26,7 @@ std::optional<std::int64_t> MadeDelta(const fs::path& file, const std::string& o
   const std::string delta = MakeDelta(BytesOf(oldVersion), newVersion.Bytes(), level);
   if (delta.size() >= entry.packedSize) return std::nullopt;
   fs::create_directories(file.parent_path());
-  platform::TFileReplacement output(file);
+  platform::TFileReplacement output(file, platform::TOldName::FollowLink);
   output.Write(delta);
   output.Commit();
   return static_cast<std::int64_t>(delta.size());

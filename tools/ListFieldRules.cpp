@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/HostsPatch.h"
+#include "support/RestartScript.h"
 #include "support/SafeText.h"
 #include "support/WindowsNames.h"
 
@@ -58,8 +59,13 @@ std::string TWindowsPaths::Add(const std::string& path) {
   return {};
 }
 
+// Older updaters name their file unquoted in their restart script.
 void RequireBareSelfName(const std::string& name) {
-  const std::string fault = name.find('/') != std::string::npos ? "a folder part" : NameFault(name);
+  std::string fault = name.find('/') != std::string::npos ? "a folder part" : NameFault(name);
+  if (fault.empty() && !IsBareSelfName(name))
+    fault = "a quote or one of \"& ^ | < >\", which the updater refuses in its own name";
+  if (fault.empty() && SplitsCommandWords(name))
+    fault = "one of \", ; =\", where older updaters' restart script splits the name";
   if (!fault.empty())
     throw ETreeError("Refused the updater's file name \"" + name + "\": it holds " + fault +
                      "; give the bare name of a file at the top of the release folder");

@@ -57,7 +57,7 @@ class TBZCompressor {
 
 std::uintmax_t PackFile(const std::filesystem::path& source, const std::filesystem::path& target) {
   TFileStream input(source, TFileMode::fmOpenRead);
-  platform::TFileReplacement output(target);
+  platform::TFileReplacement output(target, platform::TOldName::FollowLink);
   std::uintmax_t packedSize = 0;
   const Sink write = [&](const char* data, std::size_t size) {
     output.Write(std::string_view(data, size));

@@ -224,7 +224,7 @@ std::vector<std::string> ReleaseFiles(const TBuildOptions& options) {
 }
 
 void WriteFile(const fs::path& path, std::string_view content) {
-  platform::TFileReplacement file(path);
+  platform::TFileReplacement file(path, platform::TOldName::FollowLink);
   file.Write(content);
   file.Commit();
 }

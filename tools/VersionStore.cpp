@@ -121,7 +121,7 @@ void TVersionStore::Save() const {
   text += std::string("[/declined]") + kLineEnd;
   const fs::path folder = out_ / Utf8Path(std::string(kDeltaFolder));
   fs::create_directories(folder);
-  platform::TFileReplacement record(folder / kRecord);
+  platform::TFileReplacement record(folder / kRecord, platform::TOldName::FollowLink);
   record.Write(text);
   record.Commit();
 }

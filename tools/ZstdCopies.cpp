@@ -42,7 +42,7 @@ zstd::TCompressor MakeCompressor(std::uint64_t sourceSize) {
 std::uintmax_t PackZstdFile(const fs::path& source, const fs::path& target) {
   TFileStream input(source, TFileMode::fmOpenRead);
   const zstd::TCompressor context = MakeCompressor(static_cast<std::uint64_t>(input.Size()));
-  platform::TFileReplacement output(target);
+  platform::TFileReplacement output(target, platform::TOldName::FollowLink);
   std::uintmax_t packedSize = 0;
   std::vector<char> block(kBlockSize);
   std::vector<char> packed(ZSTD_CStreamOutSize());

@@ -2,7 +2,10 @@
 // Replacing a file's content whole: the new content goes to a temporary file
 // beside it, which takes the old file's place only once it is complete, so
 // a failure or a killed process leaves the old file as it was.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace orv::platform {
@@ -13,6 +16,20 @@ inline constexpr std::string_view kLineEnding = "\r\n";
 #else
 inline constexpr std::string_view kLineEnding = "\n";
 #endif
+
+// What may stand at the name before the replacement.
+enum class TOldName {
+  // One of this system's own files in the user's folders, where whoever may
+  // write there can plant a link at a name we use: nothing, or a regular
+  // file of this user with no other name. The name itself is replaced;
+  // anything else there (a link, a hard link, a folder, a device, another
+  // user's file) is refused and left as it is.
+  Own,
+  // A file the system or the operator keeps (the hosts file, a published
+  // tree): a symbolic link at the name is followed, the file it names is
+  // replaced and the link stays.
+  FollowLink,
+};
 
 // What Commit does when the system lets no other file take the old one's
 // place because the old file is mounted on its own (a bind mount, as
@@ -30,11 +47,11 @@ class TFileReplacement {
   // Opens the temporary file at once, so that a file we may not change is
   // known before anything is written. The temporary is a new file of its
   // own under a fresh unpredictable name beside the file, never a file or
-  // link that was there before. A symbolic link at path is followed: the
-  // file it names is replaced and the link stays. The new file keeps the old
-  // one's permissions (and owner, where we may set it). Raises EInOutError
-  // naming the file and the reason.
-  explicit TFileReplacement(const std::filesystem::path& path, TWhenPinned whenPinned = TWhenPinned::Fail);
+  // link that was there before. The new file keeps the old one's
+  // permissions (and owner, where we may set it). Raises EInOutError naming
+  // the file and the reason, also for an old name that oldName refuses.
+  explicit TFileReplacement(const std::filesystem::path& path, TOldName oldName = TOldName::Own,
+                            TWhenPinned whenPinned = TWhenPinned::Fail);
   // Without Commit the temporary file is removed and the old file stays.
   ~TFileReplacement();
   TFileReplacement(const TFileReplacement&) = delete;
@@ -53,5 +70,10 @@ class TFileReplacement {
   long long written_ = 0;  // bytes in the temporary
   TWhenPinned whenPinned_;
 };
+
+// The newest maxBytes (or fewer) of one of this system's own files, read
+// without following a link; nothing when the name holds no file that
+// TOldName::Own would replace, or it cannot be read.
+std::optional<std::string> ReadOwnFileTail(const std::filesystem::path& path, std::uintmax_t maxBytes);
 
 }  // namespace orv::platform

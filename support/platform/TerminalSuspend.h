@@ -21,13 +21,18 @@ class TTerminalSuspend {
   TEvent Wait();
   // Ends the waiting, from another thread.
   void Close();
-  // Stops the whole process as Ctrl-Z would have; returns once it is
-  // continued (`fg`, SIGCONT), which Wait then tells as well.
+  // Whether a continue (`fg`, SIGCONT) came after the last event Wait
+  // returned: the stop it asked for is taken back.
+  bool ContinuePending() const;
+  // Stops the whole process as Ctrl-Z would have, unless ContinuePending:
+  // nobody would continue it then. Returns once it is continued (or at
+  // once), which Wait then tells as well.
   void StopProcess();
 
  private:
   int readEnd_ = -1;
   int writeEnd_ = -1;
+  unsigned continuesWaited_ = 0;  // the continues Wait has returned
 };
 
 }  // namespace orv::platform

@@ -1,8 +1,11 @@
 // The failure details offered beside "Update Failed", and the bounded log.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 #include "ui/behaviour/FailureDetails.h"
 #include "ui/behaviour/FailureLogFile.h"
@@ -10,7 +13,9 @@
 namespace orv {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadFileBytes;
+using test::SortedNames;
 using test::TempDir;
 using test::WriteFileBytes;
 
@@ -59,6 +64,21 @@ TEST(FailureLogFileTest, AppendsOneLinePerCauseAndKeepsOnlyTheNewestWholeLines) 
   WriteFileBytes(exact.Path(), "T  a\nT  b\n");
   exact.Append("T", "c");
   EXPECT_EQ(ReadFileBytes(exact.Path()), "T  b\nT  c\n");
+}
+
+// The log lives in the user's folders: a link planted at its name is
+// neither written through nor read from, and the launcher goes on.
+TEST(FailureLogFileTest, ALinkAtTheLogsNameIsLeftAlone) {
+  if (!test::SymbolicLinksWork()) GTEST_SKIP() << test::kNoSymbolicLinks;
+  TempDir folder;
+  TempDir elsewhere;
+  WriteFileBytes(elsewhere / "victim", "victim's own\n");
+  const FailureLogFile log(folder / "update.log");
+  test::CreateSymlink(elsewhere / "victim", log.Path());
+  log.Append("T", "cause");
+  EXPECT_EQ(ReadFileBytes(elsewhere / "victim"), "victim's own\n");
+  EXPECT_TRUE(fs::is_symlink(log.Path()));
+  EXPECT_EQ(SortedNames(folder.path()), std::vector<std::string>{"update.log"});
 }
 
 }  // namespace

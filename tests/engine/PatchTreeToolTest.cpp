@@ -126,6 +126,13 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
       options.selfName = name;
     };
   };
+  // An updater's file of that very name, which its restart script could not name.
+  const auto selfFile = [](const std::string& name) {
+    return [name](const TempDir& release, TBuildOptions& options) {
+      WriteFileBytes(release / name, "x");
+      options.selfName = name;
+    };
+  };
   std::vector<Case> cases = {
       {"a|b.dat", file("a|b.dat")},
       {" lead.dat", file(" lead.dat")},
@@ -145,6 +152,11 @@ TEST_F(PatchTreeToolTest, BuildRefusesWhatTheUpdaterCannotTakeBeforeWritingAnyth
       {"../upd.exe", self("../upd.exe")},
       {"up date.exe", self("up date.exe")},
       {"missing.exe", self("missing.exe")},
+      {"up,date.exe", selfFile("up,date.exe")},
+      {"up=date.exe", selfFile("up=date.exe")},
+      {"up;date.exe", selfFile("up;date.exe")},
+      {"up&date.exe", selfFile("up&date.exe")},
+      {"up^date.exe", selfFile("up^date.exe")},
       {"bad|host", [](const TempDir&, TBuildOptions& options) { options.hosts = {{"192.0.2.1", "bad|host"}}; }},
       {"#192.0.2.1|login.game",
        [](const TempDir&, TBuildOptions& options) { options.hosts = {{"#192.0.2.1", "login.game"}}; }},

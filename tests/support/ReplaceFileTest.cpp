@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -15,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "fixtures/SymbolicLinks.h"
@@ -69,6 +71,99 @@ TEST(ReplaceFileTest, LinksPlacedAtLikelyTemporaryNamesAreNeverWrittenThrough) {
 // Processes, mounts and limits of POSIX; tests/support/win/ has what
 // Windows does in their place.
 #ifndef _WIN32
+// Our own files live in the user's folders, where a link planted at one of
+// their names must never make us replace what it leads to (as root that was
+// /dev/zero). Whatever stands at the name but a plain file of ours is
+// refused and left as it was; what it leads to is untouched.
+TEST(ReplaceFileTest, AnOwnFileNameHoldingAnythingButAPlainFileOfOursIsLeftAlone) {
+  TempDir folder;
+  TempDir elsewhere;
+  const fs::path victim = elsewhere / "victim";
+  const fs::path file = folder / "fetched.cache";
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool needsRoot;
+  };
+  const Case cases[] = {
+      {"a symbolic link to a file", [&] { fs::create_symlink(victim, file); }, false},
+      {"a symbolic link to a pipe",
+       [&] {
+         fs::remove(elsewhere / "pipe");
+         ASSERT_EQ(mkfifo((elsewhere / "pipe").c_str(), 0600), 0);
+         fs::create_symlink(elsewhere / "pipe", file);
+       },
+       false},
+      {"a dangling symbolic link", [&] { fs::create_symlink(elsewhere / "none", file); }, false},
+      {"a hard link", [&] { fs::create_hard_link(victim, file); }, false},
+      {"a folder", [&] { fs::create_directory(file); }, false},
+      {"a named pipe", [&] { ASSERT_EQ(mkfifo(file.c_str(), 0600), 0); }, false},
+      {"another user's file",
+       [&] {
+         WriteFileBytes(file, "theirs\n");
+         ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && geteuid() != 0) continue;
+    WriteFileBytes(victim, "victim's own\n");
+    c.plant();
+    const fs::file_status before = fs::symlink_status(file);
+    std::string error;
+    try {
+      platform::TFileReplacement replacement(file);
+      replacement.Write("new\n");
+      replacement.Commit();
+    } catch (const EInOutError& refused) {
+      error = refused.what();
+    }
+    EXPECT_NE(error.find("Refused to replace \"" + file.string() + "\""), std::string::npos) << error;
+    EXPECT_EQ(ReadFileBytes(victim), "victim's own\n");
+    EXPECT_EQ(fs::symlink_status(file).type(), before.type());
+    EXPECT_EQ(SortedNames(folder.path()), std::vector<std::string>{"fetched.cache"}) << "no temporary left";
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  }
+  // The name is ours again once what stood there is gone.
+  platform::TFileReplacement replacement(file);
+  replacement.Write("new\n");
+  replacement.Commit();
+  EXPECT_EQ(ReadFileBytes(file), "new\n");
+}
+
+// The hosts file may be a link the system keeps (to a file the network
+// manager writes): there the link stays and the file it leads to is replaced.
+TEST(ReplaceFileTest, AFollowedLinkStaysAndItsFileIsReplaced) {
+  TempDir folder;
+  TempDir elsewhere;
+  WriteFileBytes(elsewhere / "hosts", "old\n");
+  fs::create_symlink(elsewhere / "hosts", folder / "hosts");
+  platform::TFileReplacement replacement(folder / "hosts", platform::TOldName::FollowLink);
+  replacement.Write("new\n");
+  replacement.Commit();
+  EXPECT_TRUE(fs::is_symlink(folder / "hosts"));
+  EXPECT_EQ(ReadFileBytes(elsewhere / "hosts"), "new\n");
+}
+
+// Read back only from a plain file of ours, never through a link or from a
+// pipe that would never end; a file past the bound gives its newest bytes.
+TEST(ReplaceFileTest, AnOwnFileIsReadBackOnlyWhenItIsOneAndOnlyItsNewestBytes) {
+  TempDir folder;
+  const fs::path file = folder / "update.log";
+  EXPECT_EQ(platform::ReadOwnFileTail(file, 10), std::nullopt) << "nothing there";
+  WriteFileBytes(file, "0123456789abc");
+  EXPECT_EQ(platform::ReadOwnFileTail(file, 100), "0123456789abc");
+  EXPECT_EQ(platform::ReadOwnFileTail(file, 3), "abc");
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  EXPECT_EQ(platform::ReadOwnFileTail(file, 10), std::nullopt);
+  fs::remove(file);
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  EXPECT_EQ(platform::ReadOwnFileTail(file, 10), std::nullopt);
+}
+
 // A killed process leaves its temporary behind; the next replacement in the
 // folder removes it, but never one that a live process is still writing.
 TEST(ReplaceFileTest, AbandonedTemporariesAreRemovedLiveOnesAreNot) {
@@ -138,7 +233,7 @@ class PinnedFileTest : public ::testing::Test {
         outcome = "\x01no mount namespace: " + std::string(std::strerror(errno));
       } else {
         try {
-          platform::TFileReplacement replacement(file, whenPinned);
+          platform::TFileReplacement replacement(file, platform::TOldName::FollowLink, whenPinned);
           replacement.Write(newText);
           std::signal(SIGXFSZ, SIG_IGN);
           const rlimit limit{sizeLimit, RLIM_INFINITY};

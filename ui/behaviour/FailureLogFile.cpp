@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "support/platform/LocalTime.h"
+#include "support/platform/ReplaceFile.h"
 
 namespace orv {
 
@@ -22,41 +21,38 @@ std::string FailureTimeNow() {
 
 FailureLogFile::FailureLogFile(fs::path path, std::uintmax_t limit) : path_(std::move(path)), limit_(limit) {}
 
+namespace {
+
+// The newest whole lines of text that fit in limit bytes; a line longer than
+// the whole limit is kept cut rather than not at all.
+std::string NewestLines(std::string text, std::uintmax_t limit) {
+  if (text.size() <= limit) return text;
+  // The byte before the newest limit bytes too: it tells whether they start a line.
+  text.erase(0, text.size() - limit - 1);
+  const std::size_t firstBreak = text.find('\n');
+  text.erase(0, firstBreak != std::string::npos && firstBreak + 1 < text.size() ? firstBreak + 1 : 1);
+  return text;
+}
+
+}  // namespace
+
+// Rewritten whole, as every file of the updater's own in the user's
+// folders, so that a link planted at its name is never written through.
 void FailureLogFile::Append(const std::string& time, const std::string& cause) const {
   std::error_code ignored;
   fs::create_directories(path_.parent_path(), ignored);
   std::string line = time + "  " + cause;
   // One line per cause, whatever the cause holds.
   std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
-  {
-    std::ofstream log(path_, std::ios::binary | std::ios::app);
-    if (!log) return;
-    log << line << '\n';
+  // Only the old text's newest bytes can stay.
+  std::string text = platform::ReadOwnFileTail(path_, limit_ + 1).value_or("");
+  text += line + '\n';
+  try {
+    platform::TFileReplacement log(path_);
+    log.Write(NewestLines(std::move(text), limit_));
+    log.Commit();
+  } catch (const std::exception&) {
   }
-  KeepNewest();
-}
-
-void FailureLogFile::KeepNewest() const {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path_, error);
-  if (error || size <= limit_) return;
-  // The byte before the newest limit_ bytes too: it tells whether they start a line.
-  std::string tail(limit_ + 1, '\0');
-  {
-    std::ifstream log(path_, std::ios::binary);
-    log.seekg(static_cast<std::streamoff>(size - limit_ - 1));
-    if (!log.read(tail.data(), static_cast<std::streamsize>(tail.size()))) return;
-  }
-  // Whole lines only; a line longer than the whole limit is kept cut rather
-  // than not at all.
-  const std::size_t firstBreak = tail.find('\n');
-  tail.erase(0, firstBreak != std::string::npos && firstBreak + 1 < tail.size() ? firstBreak + 1 : 1);
-  const fs::path fresh = fs::path(path_) += ".new";
-  {
-    std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(tail.data(), static_cast<std::streamsize>(tail.size())) || !out.flush()) return;
-  }
-  fs::rename(fresh, path_, error);
 }
 
 }  // namespace orv

@@ -25,8 +25,6 @@ class FailureLogFile {
   const std::filesystem::path& Path() const { return path_; }
 
  private:
-  void KeepNewest() const;
-
   std::filesystem::path path_;
   std::uintmax_t limit_;
 };

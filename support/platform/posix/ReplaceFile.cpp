@@ -124,24 +124,33 @@ int Overwrite(int fd, std::string_view text) {
   return 0;
 }
 
+// What fd holds from offset on, at most maxBytes of it; the error or 0.
+int ReadFrom(int fd, off_t offset, std::uintmax_t maxBytes, std::string& text) {
+  char buffer[65536];
+  while (text.size() < maxBytes) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof buffer, maxBytes - text.size()));
+    const ssize_t got = pread(fd, buffer, want, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return errno;
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    offset += got;
+  }
+  return 0;
+}
+
 std::string ReadWhole(const fs::path& path) {
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) Raise(Tr("Cannot read \"{file}\": {reason}"), path, errno);
   std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      close(fd);
-      Raise(Tr("Cannot read \"{file}\": {reason}"), path, error);
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
+  const int error = ReadFrom(fd, 0, text.max_size(), text);
   close(fd);
+  if (error != 0) Raise(Tr("Cannot read \"{file}\": {reason}"), path, error);
   return text;
+}
+
+bool IsOwnFile(const struct stat& file) {
+  return S_ISREG(file.st_mode) && file.st_uid == geteuid() && file.st_nlink == 1;
 }
 
 // Puts text at path through a temporary of its own and a rename, which
@@ -157,13 +166,26 @@ void WriteBeside(const fs::path& path, std::string_view text, mode_t mode) {
   if (error != 0) Raise(Tr("Cannot write \"{file}\": {reason}"), path, error);
 }
 
+// A link planted at one of our own names must not make us replace what it
+// names, nor a hard link make our file another's; the rename would replace
+// only the name, but whatever holds it was not put there by us.
+void RequireOwnFile(const fs::path& path, const struct stat& old) {
+  if (IsOwnFile(old)) return;
+  throw EInOutError(Tr("Refused to replace \"{file}\": it is not a plain file of this user with no other name (a "
+                       "link, a folder or another user's file); remove it and the updater writes it anew",
+                       {{"file", path.string()}}));
+}
+
 }  // namespace
 
-TFileReplacement::TFileReplacement(const fs::path& path, TWhenPinned whenPinned) : whenPinned_(whenPinned) {
+TFileReplacement::TFileReplacement(const fs::path& path, TOldName oldName, TWhenPinned whenPinned)
+    : whenPinned_(whenPinned) {
   std::error_code ignored;
-  target_ = fs::exists(path, ignored) ? fs::canonical(path) : path;
+  const bool follow = oldName == TOldName::FollowLink;
+  target_ = follow && fs::exists(path, ignored) ? fs::canonical(path) : path;
   struct stat old {};
-  const bool existed = stat(target_.c_str(), &old) == 0;
+  const bool existed = (follow ? stat(target_.c_str(), &old) : lstat(target_.c_str(), &old)) == 0;
+  if (existed && !follow) RequireOwnFile(target_, old);
   // A file its owner made read-only is not replaced behind their back.
   if (existed && access(target_.c_str(), W_OK) != 0) Raise(Tr("Cannot change \"{file}\": {reason}"), target_, errno);
   const mode_t mode = existed ? old.st_mode & 07777 : 0644;
@@ -220,6 +242,23 @@ void TFileReplacement::RewriteInPlace() {
     throw EInOutError(Tr("Cannot rewrite \"{file}\": {reason}; its old text is in {backup}",
                          {{"file", target_.string()}, {"reason", std::strerror(error)}, {"backup", backup.string()}}));
   if (closeError != 0) Raise(Tr("Cannot write \"{file}\": {reason}"), target_, closeError);
+}
+
+// Opened without following a link, and without waiting on a pipe planted at
+// the name.
+std::optional<std::string> ReadOwnFileTail(const fs::path& path, std::uintmax_t maxBytes) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> text;
+  struct stat file {};
+  if (fstat(fd, &file) == 0 && IsOwnFile(file)) {
+    const auto size = static_cast<std::uintmax_t>(file.st_size);
+    const std::uintmax_t start = size > maxBytes ? size - maxBytes : 0;
+    text.emplace();
+    if (ReadFrom(fd, static_cast<off_t>(start), maxBytes, *text) != 0) text.reset();
+  }
+  close(fd);
+  return text;
 }
 
 }  // namespace orv::platform

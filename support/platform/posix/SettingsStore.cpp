@@ -1,7 +1,7 @@
 #include "support/platform/SettingsStore.h"
 
-#include <fstream>
-#include <sstream>
+#include <limits>
+#include <optional>
 
 #include "i18n/Texts.h"
 #include "support/Exception.h"
@@ -16,12 +16,11 @@ namespace fs = std::filesystem;
 namespace {
 
 // A missing or unreadable file is an empty store; writing then says what
-// is wrong with it.
+// is wrong with it. Only a file of our own is read: a link planted at the
+// name could lead to another's, or to one that never ends (/dev/zero).
 TIniText Load(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  if (in) bytes << in.rdbuf();
-  return TIniText(bytes.str(), TIniDialect::Settings());
+  const std::optional<std::string> bytes = platform::ReadOwnFileTail(path, std::numeric_limits<std::uintmax_t>::max());
+  return TIniText(bytes.value_or(""), TIniDialect::Settings());
 }
 
 void Save(const fs::path& path, const TIniText& text) {

@@ -23,9 +23,14 @@ constexpr char kClosed = 'x';
 
 // Where the handler writes; -1 while no object catches the signals.
 std::atomic<int> eventPipe{-1};
+// Every continue caught, counted before its event is written, so that one
+// still on its way through the pipe is seen as well.
+std::atomic<unsigned> continuesCaught{0};
+static_assert(std::atomic<unsigned>::is_always_lock_free, "counted in a signal handler");
 
 extern "C" void OnSuspendSignal(int signal) {
   const int saved = errno;
+  if (signal == SIGCONT) ++continuesCaught;
   const char event = signal == SIGTSTP ? kSuspend : kContinue;
   const int fd = eventPipe.load();
   if (fd >= 0) {
@@ -51,6 +56,7 @@ TTerminalSuspend::TTerminalSuspend() {
   readEnd_ = ends[0];
   writeEnd_ = ends[1];
   eventPipe = writeEnd_;
+  continuesCaught = 0;
   Catch(OnSuspendSignal);
 }
 
@@ -67,7 +73,9 @@ TTerminalSuspend::TEvent TTerminalSuspend::Wait() {
     const ssize_t count = read(readEnd_, &event, 1);
     if (count < 0 && errno == EINTR) continue;
     if (count != 1 || event == kClosed) return TEvent::Closed;
-    return event == kSuspend ? TEvent::Suspend : TEvent::Continue;
+    if (event == kSuspend) return TEvent::Suspend;
+    ++continuesWaited_;
+    return TEvent::Continue;
   }
 }
 
@@ -75,8 +83,14 @@ void TTerminalSuspend::Close() {
   [[maybe_unused]] const ssize_t written = write(writeEnd_, &kClosed, 1);
 }
 
+bool TTerminalSuspend::ContinuePending() const { return continuesCaught != continuesWaited_; }
+
 // SIGSTOP, not SIGTSTP again: the system drops a SIGTSTP to a process group
 // that no shell waits for, and the caller has already paused for a stop.
-void TTerminalSuspend::StopProcess() { raise(SIGSTOP); }
+// A continue that comes in the instant between the look and the stop finds
+// the process running and cannot undo the stop; every one before it does.
+void TTerminalSuspend::StopProcess() {
+  if (!ContinuePending()) raise(SIGSTOP);
+}
 
 }  // namespace orv::platform

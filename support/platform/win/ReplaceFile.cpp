@@ -16,6 +16,7 @@
 
 #include "i18n/Texts.h"
 #include "support/Exception.h"
+#include "support/platform/win/RelativeHandles.h"
 #include "support/platform/win/WindowsError.h"
 
 namespace orv::platform {
@@ -96,24 +97,68 @@ DWORD WriteAt(HANDLE file, std::string_view text, long long offset) {
   return ERROR_SUCCESS;
 }
 
-std::string ReadWhole(HANDLE file, const fs::path& path) {
-  std::string text;
+// What file holds from offset on, at most maxBytes of it; the error or ERROR_SUCCESS.
+DWORD ReadFrom(HANDLE file, long long offset, std::uintmax_t maxBytes, std::string& text) {
   char buffer[65536];
-  for (long long offset = 0;;) {
+  while (text.size() < maxBytes) {
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(static_cast<unsigned long long>(offset) >> 32);
+    const auto want = static_cast<DWORD>(std::min<std::uintmax_t>(sizeof buffer, maxBytes - text.size()));
     DWORD got = 0;
-    if (!ReadFile(file, buffer, sizeof buffer, &got, &at)) {
+    if (!ReadFile(file, buffer, want, &got, &at)) {
       const DWORD error = GetLastError();
-      if (error == ERROR_HANDLE_EOF) break;
-      Raise(Tr("Cannot read \"{file}\": {reason}"), path, error);
+      return error == ERROR_HANDLE_EOF ? ERROR_SUCCESS : error;
     }
     if (got == 0) break;
     text.append(buffer, got);
     offset += got;
   }
+  return ERROR_SUCCESS;
+}
+
+std::string ReadWhole(HANDLE file, const fs::path& path) {
+  std::string text;
+  if (const DWORD error = ReadFrom(file, 0, text.max_size(), text))
+    Raise(Tr("Cannot read \"{file}\": {reason}"), path, error);
   return text;
+}
+
+// Opens the name itself, never what a link there leads to (an empty handle
+// when nothing is there), and sets own when the name holds nothing or a
+// plain file with no other name. Wine shows a Linux symbolic link as a
+// reparse point only in its folder's listing, so that is asked too. A
+// folder that cannot be opened holds nothing to refuse: creating the
+// temporary there says what is wrong.
+THandle OpenOwnName(const fs::path& path, ACCESS_MASK access, bool& own) {
+  own = true;
+  const fs::path absolute = fs::absolute(path);
+  const HANDLE parent = CreateFileW(absolute.parent_path().c_str(), FILE_LIST_DIRECTORY | FILE_TRAVERSE, kShareAll,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (parent == INVALID_HANDLE_VALUE) return THandle();
+  const THandle folder(parent);
+  const std::wstring name = absolute.filename().wstring();
+  TOpened opened = OpenRelative(folder.get(), name, access, kShareAll, FILE_OPEN, 0);
+  if (!NT_SUCCESS(opened.status)) {
+    own = IsMissing(opened.status);
+    return THandle();
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  own = !IsLink(folder.get(), name, opened.handle.get()) && !IsFolder(opened.handle.get()) &&
+        GetFileInformationByHandle(opened.handle.get(), &information) && information.nNumberOfLinks == 1;
+  return std::move(opened.handle);
+}
+
+// A link planted at one of our own names must not make us replace what it
+// names, nor a hard link make our file another's. The user's folders are
+// closed to other users by their access rules, so no owner is looked at.
+void RequireOwnFile(const fs::path& path) {
+  bool own = false;
+  const THandle opened = OpenOwnName(path, FILE_READ_ATTRIBUTES, own);
+  if (own) return;
+  throw EInOutError(Tr("Refused to replace \"{file}\": it is not a plain file of this user with no other name (a "
+                       "link, a folder or another user's file); remove it and the updater writes it anew",
+                       {{"file", path.string()}}));
 }
 
 // Makes the open file hold exactly text; ERROR_SUCCESS or the error.
@@ -135,8 +180,10 @@ bool Pinned(DWORD error) {
 
 }  // namespace
 
-TFileReplacement::TFileReplacement(const fs::path& path, TWhenPinned whenPinned) : whenPinned_(whenPinned) {
-  target_ = LinkTarget(path);
+TFileReplacement::TFileReplacement(const fs::path& path, TOldName oldName, TWhenPinned whenPinned)
+    : whenPinned_(whenPinned) {
+  if (oldName == TOldName::Own) RequireOwnFile(path);
+  target_ = oldName == TOldName::FollowLink ? LinkTarget(path) : fs::absolute(path);
   const DWORD attributes = GetFileAttributesW(target_.c_str());
   // A file its owner made read-only is not replaced behind their back, as
   // Windows itself refuses to replace it (Wine lets MoveFileExW do so).
@@ -185,7 +232,7 @@ void TFileReplacement::RewriteInPlace() {
     const std::string oldText = ReadWhole(old, target_);
     const fs::path backup = fs::path(target_).concat(".previous");
     {
-      TFileReplacement previous(backup);
+      TFileReplacement previous(backup, TOldName::Own);
       previous.Write(oldText);
       previous.Commit();
     }
@@ -203,6 +250,18 @@ void TFileReplacement::RewriteInPlace() {
     throw;
   }
   CloseHandle(old);
+}
+
+std::optional<std::string> ReadOwnFileTail(const fs::path& path, std::uintmax_t maxBytes) {
+  bool own = false;
+  const THandle opened = OpenOwnName(path, GENERIC_READ, own);
+  LARGE_INTEGER size{};
+  if (!own || !opened.get() || !GetFileSizeEx(opened.get(), &size)) return std::nullopt;
+  const auto length = static_cast<std::uintmax_t>(size.QuadPart);
+  std::string text;
+  if (ReadFrom(opened.get(), static_cast<long long>(length > maxBytes ? length - maxBytes : 0), maxBytes, text))
+    return std::nullopt;
+  return text;
 }
 
 }  // namespace orv::platform

@@ -11,6 +11,7 @@
 #include "i18n/Texts.h"
 #include "support/Exception.h"
 #include "support/Misc.h"
+#include "support/RestartScript.h"
 #include "support/platform/Process.h"
 #include "support/platform/win/CommandLine.h"
 #include "support/platform/win/RunningProgram.h"

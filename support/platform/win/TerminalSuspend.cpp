@@ -25,6 +25,8 @@ void TTerminalSuspend::Close() {
   closed.notify_all();
 }
 
+bool TTerminalSuspend::ContinuePending() const { return false; }
+
 void TTerminalSuspend::StopProcess() {}
 
 }  // namespace orv::platform

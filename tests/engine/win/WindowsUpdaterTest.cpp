@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "BuildSettings.h"
 #include "PassHarness.h"
@@ -135,7 +138,9 @@ TEST_F(WindowsUpdaterTest, TheSystemsHostsFileIsPatchedInTheWindowsFolder) {
 // The real updater installed as Updater.exe (version 1) and the same
 // program with bytes appended published as version 2. The restarted
 // updater runs with its built-in patch URL, where this test serves the tree.
-// Update.bat names the game folder, where "%" must not be expanded.
+// Update.bat names the game folder, where "%" must not be expanded, and the
+// updater's file, whose "," or "=" must not split it into two words (the
+// old version deleted, the rename failing, no updater left).
 TEST_F(WindowsUpdaterTest, UpdateBatEndsReplacesAndRestartsTheRunningUpdater) {
   const std::string builtIn = settings::PatchUrls[0];
   const std::string loopback = "http://127.0.0.1:";
@@ -144,31 +149,37 @@ TEST_F(WindowsUpdaterTest, UpdateBatEndsReplacesAndRestartsTheRunningUpdater) {
   const int port = std::stoi(builtIn.substr(loopback.size()));
   const std::string version1 = ReadFileBytes(UPDATE_CLIENT);
   const std::string version2 = version1 + "\nsecond build\n";
-  WriteFileBytes(tree.PackedFile("Updater.exe"), Bzip2Pack(version2));
-  tree.AddLine("self", "Updater.exe|" + Md5Of(version2) + "|" +
-                           std::to_string(fs::file_size(tree.PackedFile("Updater.exe"))));
-  tree.AddFile("files_critical", "a.dat", "a");
-  tree.Publish();
 
   FaultServer server(served.path(), port);
-  for (const char* name : {"orv", "orv 100%", "orv %OS% x"}) {
-    SCOPED_TRACE(name);
+  const std::pair<const char*, const char*> cases[] = {
+      {"orv", "Updater.exe"}, {"orv 100%", "Updater.exe"}, {"orv %OS% x", "Updater.exe"},
+      {"orv,1", "Up,date.exe"}, {"orv=2", "Up=date.exe"},
+  };
+  for (const auto& [name, program] : cases) {
+    SCOPED_TRACE(std::string(name) + "\\" + program);
+    tree = PatchTree(served.path());
+    SetUp();
+    WriteFileBytes(tree.PackedFile(program), Bzip2Pack(version2));
+    tree.AddLine("self", std::string(program) + "|" + Md5Of(version2) + "|" +
+                             std::to_string(fs::file_size(tree.PackedFile(program))));
+    tree.AddFile("files_critical", "a.dat", "a");
+    tree.Publish();
+    const std::string packed = "upd/patch/" + std::string(program) + ".bz2";
     const fs::path folder = game / name;
     fs::create_directory(folder);
-    WriteFileBytes(folder / "Updater.exe", version1);
+    WriteFileBytes(folder / program, version1);
     const int lists = server.Requests("upd/patch/files.lst.bz2");
-    const int fetches = server.Requests("upd/patch/Updater.exe.bz2");
-    TChildProcess first(folder / "Updater.exe", {"Updater.exe", "--game-folder", folder.string()}, folder,
-                        log / "out.log");
+    const int fetches = server.Requests(packed);
+    TChildProcess first(folder / program, {program, "--game-folder", folder.string()}, folder, log / "out.log");
     EXPECT_GE(first.WaitFor(std::chrono::seconds(60)), 0) << "the first updater neither ended nor was ended";
     // The new version runs a pass of its own: a second request for the list.
     EXPECT_TRUE(WaitFor([&] { return server.Requests("upd/patch/files.lst.bz2") >= lists + 2; })) << Log();
-    EXPECT_TRUE(WaitFor([&] { return RunningProcesses("Updater.exe") == 0; })) << "the new version's pass ended";
-    EXPECT_EQ(ReadFileBytes(folder / "Updater.exe"), version2);
+    EXPECT_TRUE(WaitFor([&] { return RunningProcesses(program) == 0; })) << "the new version's pass ended";
+    EXPECT_EQ(ReadFileBytes(folder / program), version2);
     EXPECT_EQ(ReadFileBytes(folder / "a.dat"), "a");
-    for (const char* left : {"Update.bat", "Updater.exe.New", ".updater-work"})
+    for (const std::string& left : std::vector<std::string>{"Update.bat", std::string(program) + ".New", ".updater-work"})
       EXPECT_FALSE(fs::exists(folder / left)) << left;
-    EXPECT_EQ(server.Requests("upd/patch/Updater.exe.bz2"), fetches + 1) << "the new version is current: no second fetch";
+    EXPECT_EQ(server.Requests(packed), fetches + 1) << "the new version is current: no second fetch";
   }
 }
 

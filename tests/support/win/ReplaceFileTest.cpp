@@ -82,7 +82,7 @@ TEST(WindowsReplaceFileTest, AFileHeldByAnotherProgramIsRewrittenInPlaceWithItsO
   const std::string newText = "127.0.0.1 localhost\r\n192.0.2.10\tlogin.game\r\n";
   const auto commit = [&](platform::TWhenPinned whenPinned) {
     return ErrorOf([&] {
-      platform::TFileReplacement replacement(file, whenPinned);
+      platform::TFileReplacement replacement(file, platform::TOldName::FollowLink, whenPinned);
       replacement.Write(newText);
       replacement.Commit();
     });
