@@ -9,8 +9,8 @@
 #   bench/seeds.sh [FIRST_SEED [COUNT]]      (default: 1000 and 50)
 #
 # BUILD_DIR  build folder with tests/seeded_pass_tests (default: <repo>/build).
-# ALL=1      also draws the modes the updater is known to fail on until
-#            other work lands (a busy mirror, dropped files removed).
+# ORV_SEEDED_DROPPED=1  also checks that dropped files are removed;
+# ORV_SEEDED_BUSY=0     draws no busy (503) server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 BUILD_DIR=${BUILD_DIR:-$root/build}
@@ -19,7 +19,6 @@ tests=$BUILD_DIR/tests/seeded_pass_tests
 first=${1:-1000}
 count=${2:-50}
 logs=$(mktemp -d "${TMPDIR:-/tmp}/seeds-bench.XXXXXX")
-if [[ ${ALL:-0} == 1 ]]; then export ORV_SEEDED_ALL=1; fi
 
 passed=0 failed=0 started=$SECONDS
 failing=()
@@ -31,7 +30,7 @@ for ((seed = first; seed < first + count; seed++)); do
     failed=$((failed + 1))
     failing+=("$seed")
     echo "--- seed $seed failed:"
-    grep -E '^(seed [0-9]+:|[a-z ]+: .*(missing|holds|status|stored|wrote|left|changed|gone|downloaded|success|ended))' "$log" | head -12
+    sed -n '/Failure$/,/^Replay:/p' "$log" | head -30
   fi
   echo "seed $seed: $(grep -m1 '^downloaded ' "$log" || echo 'no figures')"
 done

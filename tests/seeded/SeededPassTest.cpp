@@ -35,14 +35,30 @@ std::vector<std::uint64_t> SeedsToRun() {
   return seeds;
 }
 
-// Modes the updater fails on until other work lands; ORV_SEEDED_ALL=1 turns
-// them on, as the long run does.
+// Modes the updater is known to fail on until other work lands: files a
+// release drops are never removed. Set true once they are, or
+// ORV_SEEDED_DROPPED=1 for one run; ORV_SEEDED_BUSY=0 leaves busy servers out.
+constexpr bool kDroppedFilesRemoved = false;
+constexpr bool kBusyMirrors = true;
+
+bool Switch(const char* name, bool otherwise) {
+  const char* value = std::getenv(name);
+  return value == nullptr || *value == '\0' ? otherwise : std::string(value) == "1";
+}
+
 TRigRules Rules() {
   TRigRules rules;
-  const bool all = std::getenv("ORV_SEEDED_ALL") != nullptr;
-  rules.draw.busyMirrors = all;
-  rules.droppedFilesRemoved = all;
+  rules.draw.busyMirrors = Switch("ORV_SEEDED_BUSY", kBusyMirrors);
+  rules.droppedFilesRemoved = Switch("ORV_SEEDED_DROPPED", kDroppedFilesRemoved);
   return rules;
+}
+
+// The environment that replays this run's choices.
+std::string ReplayEnvironment(std::uint64_t seed) {
+  std::string text = "ORV_SEEDS=" + std::to_string(seed);
+  for (const char* name : {"ORV_SEEDED_BUSY", "ORV_SEEDED_DROPPED"})
+    if (const char* value = std::getenv(name)) text += std::string(" ") + name + "=" + value;
+  return text;
 }
 
 class SeededPassTest : public ::testing::TestWithParam<std::uint64_t> {};
@@ -68,11 +84,11 @@ TEST_P(SeededPassTest, GameReleasesEndUpToDateWhateverThePassMeets) {
   }
   rig.CheckDownloadBound();
 
-  const std::string problems = rig.Problems();
   std::printf("%s\n", rig.Figures().c_str());
-  EXPECT_EQ(problems, "") << c.Describe() << "\nReplay: ORV_SEEDS=" << seed
-                          << (std::getenv("ORV_SEEDED_ALL") ? " ORV_SEEDED_ALL=1" : "") << " " << rig.TestProgram()
-                          << " --gtest_filter='Seeds/SeededPassTest.*'\n";
+  const std::string problems = rig.Problems();
+  if (!problems.empty())
+    ADD_FAILURE() << c.Describe() << "\n" << problems << "Replay: " << ReplayEnvironment(seed) << " "
+                  << rig.TestProgram() << " --gtest_filter='Seeds/SeededPassTest.*'\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, SeededPassTest, ::testing::ValuesIn(SeedsToRun()));

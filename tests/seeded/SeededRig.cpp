@@ -68,6 +68,19 @@ std::int64_t LoggedBytes(const std::string& log) {
   return bytes;
 }
 
+// What a pass's output says of a failure: its error lines and its last
+// lines, not every status.
+std::string Gist(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream text(log);
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  std::string gist;
+  int errors = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if ((lines[i].starts_with("error") && ++errors <= 6) || i + 3 >= lines.size()) gist += "    " + lines[i] + "\n";
+  return gist;
+}
+
 }  // namespace
 
 struct TSeededRig::TPassEnd {
@@ -235,7 +248,7 @@ void TSeededRig::Pass(const std::string& name, TRelease release, const std::vect
   CheckUpToDate(name, release);
   if (pass.end.exitStatus == 0 && problems_.size() > before) Problem(name, "reported success over a difference");
   if (pass.end.hung) Problem(name, "had not ended after ten minutes");
-  if (pass.end.exitStatus != 0) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + pass.log);
+  if (pass.end.exitStatus != 0) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + Gist(pass.log));
   CheckPlayerFiles(name);
   CheckNothingElse(name, false, &Files(release));
   CheckRevisions(name, release);
@@ -247,13 +260,13 @@ void TSeededRig::CutPass(const std::string& name, TRelease before, TRelease afte
   const bool interrupted = pass.end.cut && combination_.cut != TCutKind::Pause;
   if (!interrupted) {
     CheckUpToDate(name, after);
-    if (pass.end.exitStatus != 0) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + pass.log);
+    if (pass.end.exitStatus != 0) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + Gist(pass.log));
     CheckNothingElse(name, false, &Files(after));
     CheckRevisions(name, after);
   } else {
     const bool killed = combination_.cut == TCutKind::Kill;
     const bool stopped = killed ? pass.end.signal == SIGKILL : pass.end.exitStatus == 143 || pass.end.exitStatus == 0;
-    if (!stopped) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + pass.log);
+    if (!stopped) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + Gist(pass.log));
     CheckOldOrNew(name, before, after);
     CheckNothingElse(name, true, nullptr);
   }
@@ -339,10 +352,11 @@ void TSeededRig::CheckRevisions(const std::string& pass, TRelease release) {
     Problem(pass, "stored signed revision " + std::to_string(store.ReadVerified()) + ", not " + std::to_string(revision));
 }
 
-// A change costs at most twice its packed files (one wasted copy from a
-// misbehaving mirror or a cut) and the lists of each pass.
+// A change costs at most three times its packed files (a zstd copy and a
+// packed file wasted on a misbehaving mirror or a cut) and the lists of
+// each pass.
 void TSeededRig::CheckDownloadBound() {
-  const std::int64_t bound = 2 * needed_ + passes_ * (std::int64_t{256} << 10);
+  const std::int64_t bound = 3 * needed_ + passes_ * (std::int64_t{256} << 10);
   if (downloaded_ > bound)
     Problem("all passes", "downloaded " + std::to_string(downloaded_) + " bytes, more than " + std::to_string(bound) +
                               " for changes of " + std::to_string(needed_));
