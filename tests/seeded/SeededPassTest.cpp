@@ -20,9 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Seeds the test command runs: each draws another combination (printed
-// with any failure); together they cover every fault mode, cut and switch.
-const std::vector<std::uint64_t> kFixedSeeds = {1, 2, 3, 4, 5, 6, 7, 8};
+// Seeds the test command runs, each its own test: together they draw every
+// misbehaving server but the stalling one (a stall waits a minute, so the
+// long run in bench/ has those), kills, SIGTERM and pauses, channel
+// switches, keys, zstd copies and deltas on and off, full checks and speed
+// limits (the drawn combination is printed with any failure).
+const std::vector<std::uint64_t> kFixedSeeds = {1, 3, 4, 5, 9, 12, 15, 17, 21, 25};
 
 // ORV_SEEDS="11 12 13" runs those seeds instead, as the replay command and
 // the long run in bench/ do.
