@@ -257,7 +257,8 @@ void TSeededRig::Pass(const std::string& name, TRelease release, const std::vect
 void TSeededRig::CutPass(const std::string& name, TRelease before, TRelease after) {
   const TPassEnd pass = RunPass({}, combination_.cut);
   Need(after);
-  const bool interrupted = pass.end.cut && combination_.cut != TCutKind::Pause;
+  // A cut that came as the pass ended leaves a whole pass.
+  const bool interrupted = pass.end.cut && combination_.cut != TCutKind::Pause && pass.end.exitStatus != 0;
   if (!interrupted) {
     CheckUpToDate(name, after);
     if (pass.end.exitStatus != 0) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + Gist(pass.log));
@@ -265,7 +266,7 @@ void TSeededRig::CutPass(const std::string& name, TRelease before, TRelease afte
     CheckRevisions(name, after);
   } else {
     const bool killed = combination_.cut == TCutKind::Kill;
-    const bool stopped = killed ? pass.end.signal == SIGKILL : pass.end.exitStatus == 143 || pass.end.exitStatus == 0;
+    const bool stopped = killed ? pass.end.signal == SIGKILL : pass.end.exitStatus == 128 + SIGTERM;
     if (!stopped) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + Gist(pass.log));
     CheckOldOrNew(name, before, after);
     CheckNothingElse(name, true, nullptr);
