@@ -255,6 +255,7 @@ void TSeededRig::Pass(const std::string& name, TRelease release, const std::vect
 }
 
 void TSeededRig::CutPass(const std::string& name, TRelease before, TRelease after) {
+  const THeld held = Held(before, after);
   const TPassEnd pass = RunPass({}, combination_.cut);
   Need(after);
   // A cut that came as the pass ended leaves a whole pass.
@@ -268,7 +269,7 @@ void TSeededRig::CutPass(const std::string& name, TRelease before, TRelease afte
     const bool killed = combination_.cut == TCutKind::Kill;
     const bool stopped = killed ? pass.end.signal == SIGKILL : pass.end.exitStatus == 128 + SIGTERM;
     if (!stopped) Problem(name, "ended with status " + std::to_string(pass.end.exitStatus) + ":\n" + Gist(pass.log));
-    CheckOldOrNew(name, before, after);
+    CheckOldOrNew(name, held, after);
     CheckNothingElse(name, true, nullptr);
   }
   if (pass.end.hung) Problem(name, "had not ended after ten minutes");
@@ -288,20 +289,25 @@ void TSeededRig::CheckUpToDate(const std::string& pass, TRelease release) {
   }
 }
 
-// Every file holds its old or its new content whole; a file only the old
-// release had may be gone only where dropped files are removed.
-void TSeededRig::CheckOldOrNew(const std::string& pass, TRelease before, TRelease after) {
-  std::map<std::string, std::pair<const std::string*, const std::string*>> paths;
-  for (const auto& [path, content] : Files(before)) paths[path].first = &content;
-  for (const auto& [path, content] : Files(after)) paths[path].second = &content;
-  for (const auto& [path, contents] : paths) {
-    const auto& [old, fresh] = contents;
+// Every file holds what it held before the pass or its new content, whole;
+// a file the new release does not list may be gone only where dropped
+// files are removed.
+void TSeededRig::CheckOldOrNew(const std::string& pass, const THeld& held, TRelease after) {
+  for (const auto& [path, old] : held) {
+    const auto fresh = Files(after).find(path);
     const std::optional<std::string> now = ContentOf(ReleasePath(sandbox_ / "game", path));
-    if (now ? (old && *now == *old) || (fresh && *now == *fresh)
-            : !old || (!fresh && rules_.droppedFilesRemoved))
+    if (now ? now == old || (fresh != Files(after).end() && *now == fresh->second)
+            : !old || (fresh == Files(after).end() && rules_.droppedFilesRemoved))
       continue;
     Problem(pass, path + (now ? " holds neither its old nor its new content" : " is gone"));
   }
+}
+
+TSeededRig::THeld TSeededRig::Held(TRelease before, TRelease after) const {
+  THeld held;
+  for (const TRelease release : {before, after})
+    for (const auto& [path, content] : Files(release)) held[path] = ContentOf(ReleasePath(sandbox_ / "game", path));
+  return held;
 }
 
 void TSeededRig::CheckPlayerFiles(const std::string& pass) {

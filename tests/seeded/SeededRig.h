@@ -6,7 +6,9 @@
 // of a seed tells everything it found.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,7 +66,10 @@ class TSeededRig {
 
   void Problem(const std::string& pass, const std::string& what);
   void CheckUpToDate(const std::string& pass, TRelease release);
-  void CheckOldOrNew(const std::string& pass, TRelease before, TRelease after);
+  // What the folder holds at each path of two releases.
+  using THeld = std::map<std::string, std::optional<std::string>>;
+  THeld Held(TRelease before, TRelease after) const;
+  void CheckOldOrNew(const std::string& pass, const THeld& held, TRelease after);
   void CheckPlayerFiles(const std::string& pass);
   void CheckNothingElse(const std::string& pass, bool workAllowed, const ReleaseFiles* current);
   void CheckRevisions(const std::string& pass, TRelease release);
