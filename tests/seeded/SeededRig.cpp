@@ -35,6 +35,13 @@ std::optional<std::string> ContentOf(const fs::path& path) {
   return ReadFileBytes(path);
 }
 
+// The names a folder holds, for a message.
+std::string Listing(const fs::path& folder) {
+  std::string names;
+  for (const auto& entry : fs::directory_iterator(folder)) names += " " + entry.path().filename().string();
+  return names.empty() ? " nothing" : names;
+}
+
 // The lists a pass asks for whatever it fetches, which no release change needs.
 bool IsList(const std::string& path) {
   const std::string name = path.substr(path.rfind('/') + 1);
@@ -338,7 +345,7 @@ void TSeededRig::CheckNothingElse(const std::string& pass, bool workAllowed, con
   for (auto entry = fs::recursive_directory_iterator(game); entry != fs::recursive_directory_iterator(); ++entry) {
     const std::string path = Utf8(fs::relative(entry->path(), game));
     if (path == ".updater-work") {
-      if (!workAllowed) Problem(pass, "left its working folder");
+      if (!workAllowed) Problem(pass, "left its working folder, holding " + Listing(entry->path()));
       entry.disable_recursion_pending();
     } else if (!entry->is_directory() && !known.contains(path)) {
       Problem(pass, "wrote " + path + " in the game folder");
