@@ -41,18 +41,28 @@ void TSelfUpdate::CheckSelf(const std::string& entry) {
     platform::RemoveSelfReplaceLeftovers(pass_.Folder(), name);
     return;
   }
-  const std::string packed = pass_.Work().NewName(".bz2");
-  if (!downloads_.DownloadFile(servers_.ListServerUrl() + UrlPathText(name) + ".bz2", packed, true,
-                               BodyLimit(SizeField(fields, entry))))
-    return;
-  try {
-    InstallSelf(packed, name, fields[1]);
-  } catch (const ECancelled&) {
-    throw;
-  } catch (const std::exception& error) {
-    pass_.ShowStatus(UpdateFailedText());
-    pass_.ReportFailure(Tr("The updater's new version cannot be installed: {cause}", {{"cause", error.what()}}));
+  // From each server in turn, as a listed file: a mirror that sends it
+  // damaged, cut or with an error status leaves the next one to try.
+  std::string cause;
+  for (std::size_t attempt = 0; attempt < servers_.Count(); ++attempt) {
+    const std::size_t server = servers_.InTurn(attempt);
+    if (servers_.Unreachable(server)) continue;
+    const std::string packed = pass_.Work().NewName(".bz2");
+    if (!downloads_.DownloadFile(servers_.BaseUrl(server) + UrlPathText(name) + ".bz2", packed, true,
+                                 BodyLimit(SizeField(fields, entry))))
+      continue;
+    try {
+      InstallSelf(packed, name, fields[1]);
+      return;
+    } catch (const ECancelled&) {
+      throw;
+    } catch (const std::exception& error) {
+      cause = error.what();
+    }
   }
+  if (cause.empty()) return;  // no server could be reached: the next pass tries again
+  pass_.ShowStatus(UpdateFailedText());
+  pass_.ReportFailure(Tr("The updater's new version cannot be installed: {cause}", {{"cause", cause}}));
 }
 
 void TSelfUpdate::InstallSelf(const std::string& packed, const std::string& name, const std::string& listedSum) {

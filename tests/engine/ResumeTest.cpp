@@ -252,7 +252,9 @@ TEST_F(ResumeTest, HeldDataLongerThanTheListedFileIsDiscardedBeforeAsking) {
 // At the start of a pass the working folder keeps only partial data of
 // files the new list still names; a file of no use and another list's
 // partial data go.
-TEST_F(ResumeTest, WorkingFolderKeepsOnlyPartialDataTheListStillNames) {
+// A pass that checked every file and installed what it queued keeps no
+// partial data either: its files are in place.
+TEST_F(ResumeTest, WorkingFolderKeepsNoPartialDataAfterAPassThatCompleted) {
   WriteFileBytes(game / "big.dat", content);  // current: not fetched, its partial data still named
   const fs::path work = game / ".updater-work";
   fs::create_directories(work);
@@ -261,7 +263,7 @@ TEST_F(ResumeTest, WorkingFolderKeepsOnlyPartialDataTheListStillNames) {
     WriteFileBytes(file, "x");
   const PassRecord pass = RunFaulty();
   EXPECT_EQ(FinalStatus(pass), "");
-  EXPECT_EQ(SortedNames(work), std::vector<std::string>{partial.filename().string()});
+  EXPECT_FALSE(fs::exists(work));
 }
 
 }  // namespace

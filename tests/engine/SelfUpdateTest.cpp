@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "PassHarness.h"
+#include "fixtures/FaultServer.h"
 #include "support/platform/FileLock.h"
 
 namespace orv::test {
@@ -89,6 +90,32 @@ TEST_F(SelfUpdateTest, FailedDownloadOrUnpackingLeavesTheUpdaterAsItWas) {
     EXPECT_EQ(Shown(pass, "Update Failed"), c.reportsFailure);
     EXPECT_EQ(pass.failures.size(), c.reportsFailure ? 1u : 0u);
     EXPECT_EQ(Game("a.dat"), "a") << "the pass goes on after the self-update";
+  }
+}
+
+// The list's server sends the new version damaged, or is busy: the next
+// server's copy is installed, as any other listed file's would be.
+TEST_F(SelfUpdateTest, NewVersionComesFromTheNextServerWhenTheListServerFailsIt) {
+  Fault damaged;
+  damaged.kind = Fault::Kind::Alternate;
+  damaged.bodies = {"<html>a mirror's error page</html>"};
+  Fault busy;
+  busy.kind = Fault::Kind::Busy;
+  for (const Fault& fault : {damaged, busy}) {
+    SCOPED_TRACE(fault.kind == Fault::Kind::Busy ? "busy" : "damaged");
+    WriteFileBytes(game / "Launcher", "version 1");
+    tree = PatchTree(served.path());
+    SetUp();
+    Publish("Launcher", "version 2");
+    tree.Publish();
+    FaultServer first(served.path());
+    first.SetFault("upd/patch/Launcher.bz2", fault);
+    PassSettings settings;
+    settings.patchUrls = {first.Url("upd/patch/"), PatchUrl()};
+    const PassRecord pass = Run(settings);
+    EXPECT_EQ(ReadFileBytes(game / "Launcher"), "version 2");
+    EXPECT_EQ(pass.failures, std::vector<std::string>{});
+    EXPECT_EQ(first.Requests("upd/patch/Launcher.bz2"), 1);
   }
 }
 

@@ -154,6 +154,8 @@ TEST_F(ZstdPassTest, UnusableCopyBringsTheBz2FileWithoutAFailure) {
     EXPECT_EQ(Asked("upd/patch/data/big.dat.bz2") - packedBefore, 1);
     // The total grows by the .bz2 file when the copy fails on the way.
     EXPECT_EQ(pass.downloadedBytes, pass.downloadTotal);
+    // What arrived of the copy is of no use once the file is in place.
+    EXPECT_FALSE(fs::exists(game / ".updater-work"));
   }
 }
 
