@@ -37,11 +37,12 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
   return body;
 }
 
-std::vector<TChannel> JudgedChannels(HttpClient& http, const std::string& url, const std::string& publicKeyHex,
-                                     const TRevalidationCache* cache) {
+// Nothing when the server has no channel list.
+std::optional<std::vector<TChannel>> JudgedChannels(HttpClient& http, const std::string& url,
+                                                    const std::string& publicKeyHex, const TRevalidationCache* cache) {
   bool kept = false;
   const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize, cache, true, &kept);
-  if (!text) return {};
+  if (!text) return std::nullopt;
   if (!publicKeyHex.empty()) {
     const std::optional<std::string> signature =
         Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize, cache, kept);
@@ -58,8 +59,8 @@ std::vector<TChannel> JudgedChannels(HttpClient& http, const std::string& url, c
   }
 }
 
-std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUrl, const std::string& publicKeyHex,
-                                     const TRevalidationCache* cache) {
+std::optional<std::vector<TChannel>> ServerChannels(HttpClient& http, const std::string& baseUrl,
+                                                    const std::string& publicKeyHex, const TRevalidationCache* cache) {
   const std::string url = baseUrl + std::string(kChannelListName);
   try {
     return JudgedChannels(http, url, publicKeyHex, cache);
@@ -82,8 +83,13 @@ TChannelOffer FetchChannelOffer(const std::vector<std::string>& patchUrls, const
   HttpClient http(httpOptions);
   for (std::size_t server = 0; server < servers.Count(); ++server) {
     try {
-      offer.channels = ServerChannels(http, servers.BaseUrl(server), publicKeyHex, cache);
-      return offer;
+      // A mirror without a channel list may lag behind one that has it, as
+      // with the update list: the next server is asked.
+      if (std::optional<std::vector<TChannel>> channels =
+              ServerChannels(http, servers.BaseUrl(server), publicKeyHex, cache)) {
+        offer.channels = std::move(*channels);
+        return offer;
+      }
     } catch (const EChannelListError& error) {
       offer.causes.push_back(error.what());
     }
