@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "engine/Downloader.h"
 #include "engine/ListRevalidation.h"
 #include "engine/PatchServers.h"
 #include "i18n/Texts.h"
+#include "support/Backoff.h"
 #include "support/ListSignature.h"
 
 namespace orv {
@@ -23,12 +25,26 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
   request.url = url;
   request.fresh = true;  // a cache must not hand out an older release's list
   TListRevalidation kept(cache, request, static_cast<std::int64_t>(limit), ask);
-  const HttpClient::Outcome outcome = http.Get(request, [] {}, [&](const char* data, std::size_t size) {
+  const auto receive = [&](const char* data, std::size_t size) {
     if (body.size() + size > limit)
       throw EChannelListError(Tr("Refused {url}: it is larger than {limit} bytes",
                                  {{"url", url}, {"limit", std::to_string(limit)}}));
     body.append(data, size);
-  });
+  };
+  // A busy server is asked again after a wait, as the pass's downloads do;
+  // a cancel ends the wait, and the next request at once.
+  TBackoff backoff(kFirstRetryWait, kLongestBusyWait, kDefaultBusyBound);
+  HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
+  for (;;) {
+    body.clear();
+    outcome = http.Get(request, [] {}, receive);
+    if (outcome != HttpClient::Outcome::Complete || !BusyStatus(http.LastStatus())) break;
+    const std::optional<TBackoff::Duration> wait = backoff.Next(http.LastAnswer().retryAfterSeconds);
+    if (!wait)
+      throw EChannelListError(Tr("Cannot download {url}: {cause}",
+                                 {{"url", url}, {"cause", BusyServerCause(http.LastStatus(), backoff.Waited())}}));
+    SleepUnless(*wait, http.Cancelled());
+  }
   if (outcome != HttpClient::Outcome::Complete)
     throw EChannelListError(Tr("Cannot download {url}: {cause}", {{"url", url}, {"cause", http.LastError()}}));
   const long status = http.LastStatus();

@@ -32,7 +32,7 @@ using TUnpackPipeline = std::deque<TQueuedUnpack>;
 
 class TInstaller {
  public:
-  TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher, const TPatchServers& servers,
+  TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher, TPatchServers& servers,
              TQueuePlan& plan);
 
   void PrepareBackupFolder();
@@ -62,7 +62,7 @@ class TInstaller {
   TPassContext& pass_;
   TDownloader& downloads_;
   TPackedFetcher& fetcher_;
-  const TPatchServers& servers_;
+  TPatchServers& servers_;
   TQueuePlan& plan_;
 };
 
