@@ -147,12 +147,12 @@ TEST_F(BusyServerTest, TwentyClientsBehindOneAddressAllComplete) {
   tree.Publish();
   const NginxServer limited(served.path(),
                             "limit_conn per_address 4;\n"
-                            "limit_req zone=requests burst=10 nodelay;\n"
+                            "limit_req zone=requests burst=5 nodelay;\n"
                             "limit_req_status 429;\n"
                             "limit_rate 4k;\n"
                             "add_header Retry-After $retry_after always;",
                             "limit_conn_zone $binary_remote_addr zone=per_address:1m;\n"
-                            "limit_req_zone $binary_remote_addr zone=requests:1m rate=40r/s;\n"
+                            "limit_req_zone $binary_remote_addr zone=requests:1m rate=15r/s;\n"
                             // Connections turned away are told when to come back; requests, not.
                             "map $status $retry_after { 503 1; default \"\"; }");
   std::vector<std::unique_ptr<TempDir>> folders;
