@@ -169,13 +169,17 @@ TEST_F(BusyServerTest, TwentyClientsBehindOneAddressAllComplete) {
   }
   for (std::thread& client : clients) client.join();
 
+  int completed = 0;
   for (int i = 0; i < kClients; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(results[i].exitCode, 0) << results[i].output;
-    for (int file = 0; file < kFiles; ++file)
-      EXPECT_EQ(ReadFileBytes(folders[i]->path() / "data" / ("f" + std::to_string(file) + ".dat")),
-                Incompressible(kSize, 100 + file));
+    bool whole = results[i].exitCode == 0;
+    for (int file = 0; file < kFiles; ++file) {
+      const fs::path installed = folders[i]->path() / "data" / ("f" + std::to_string(file) + ".dat");
+      whole = whole && fs::exists(installed) && ReadFileBytes(installed) == Incompressible(kSize, 100 + file);
+    }
+    completed += whole ? 1 : 0;
+    EXPECT_TRUE(whole) << "client " << i << ": " << results[i].output;
   }
+  std::cout << completed << " of " << kClients << " clients complete\n";
   int total = 0;
   int busyConnections = 0;
   int busyRequests = 0;
