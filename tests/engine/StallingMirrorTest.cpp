@@ -44,7 +44,7 @@ TEST(StallingMirrorTest, AfterOneStallDeltasAndCopiesComeFromTheNextServer) {
   };
   for (int file = 0; file < 3; ++file) WriteFileBytes(release / ("changed" + std::to_string(file) + ".dat"), Version(file, 1));
   build();
-  for (const auto& entry : fs::directory_iterator(release.path())) fs::copy(entry.path(), game / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(release.path())) fs::copy(entry.path(), game.path() / entry.path().filename());
   std::vector<std::string> stalling;
   for (int file = 0; file < 3; ++file) {
     WriteFileBytes(release / ("changed" + std::to_string(file) + ".dat"), Version(file, 2));
