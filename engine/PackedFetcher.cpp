@@ -54,8 +54,9 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
     // A busy server is waited for only when no other is left to ask.
     const bool othersLeft = std::any_of(order.begin() + static_cast<std::ptrdiff_t>(attempt) + 1, order.end(),
                                         [&](std::size_t other) { return !servers_.Unreachable(other); });
-    const TPartOutcome outcome = DownloadPart(part, url, BodyLimit(size), cause, nullptr,
-                                              othersLeft ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut);
+    const TPartOutcome outcome =
+        DownloadPart(part, url, BodyLimit(size), cause, nullptr,
+                     othersLeft ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut);
     if (outcome == TPartOutcome::Complete) {
       fetched.file = part.File();
       fetched.size = part.Held();
@@ -89,9 +90,11 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
   // comes from the first server in turn. One that stalls or is busy is left
   // for the .bz2 file from the next.
   const std::size_t server = servers_.InTurn(0);
-  const TDownloader::TBusyTurn busy = servers_.Count() > 1 ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut;
+  const TDownloader::TBusyTurn busy =
+      servers_.Count() > 1 ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut;
   if (!fetched.resumed) {
-    const TPartOutcome outcome = DownloadPart(part, servers_.BaseUrl(server) + ZstdName(fields[1]), size, cause, tap, busy);
+    const TPartOutcome outcome =
+        DownloadPart(part, servers_.BaseUrl(server) + ZstdName(fields[1]), size, cause, tap, busy);
     if (outcome == TPartOutcome::Stalled || outcome == TPartOutcome::Busy) servers_.SetAside(server);
     if (outcome != TPartOutcome::Complete) return fetched;
   }
@@ -107,8 +110,8 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
 }
 
 TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part, const std::string& url,
-                                                          std::int64_t maxBytes, std::string& cause,
-                                                          TDownloadTap* tap, TDownloader::TBusyTurn busy) {
+                                                          std::int64_t maxBytes, std::string& cause, TDownloadTap* tap,
+                                                          TDownloader::TBusyTurn busy) {
   HttpClient& http = downloads_.Http();
   const TPassOptions& options = pass_.Options();
   TBackoff backoff(options.RetryPause, kLongestCutWait, kLongestCutWait * kCutRetries);
@@ -138,9 +141,8 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
       if (tap) tap->Received(data, size);
     };
     // A cancel, or a file that cannot be written, leaves what arrived.
-    const HttpClient::Outcome outcome =
-        downloads_.Transfer(request, open, write, true, std::max<std::int64_t>(0, maxBytes - request.from),
-                            [&] { part.Close(); }, busy);
+    const HttpClient::Outcome outcome = downloads_.Transfer(
+        request, open, write, true, std::max<std::int64_t>(0, maxBytes - request.from), [&] { part.Close(); }, busy);
     if (downloads_.CutByPause()) {
       --retry;  // no failure: the rest is asked for once the pass goes on
       continue;

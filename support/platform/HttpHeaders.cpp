@@ -69,7 +69,8 @@ HttpClient::Answer TAnswerHeaders::Answer(long status) const {
   if (Sendable(etag_)) answer.etag = etag_;
   if (Sendable(lastModified_)) answer.lastModified = lastModified_;
   if (Sendable(date_)) answer.date = date_;
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
   answer.retryAfterSeconds = RetryAfterSeconds(retryAfter_, date_, now.count()).value_or(-1);
   // If-Range takes only a strong ETag; a weak one ("W/...") is no use.
   if (Sendable(etag_) && etag_.front() == '"') {

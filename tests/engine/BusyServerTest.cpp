@@ -102,8 +102,10 @@ TEST_F(BusyServerTest, BusyServerIsLeftForTheNextMirror) {
   ExpectInstalled({"a.dat", "b.dat", "c.dat"});
   EXPECT_EQ(busy.Requests("upd/patch/files.lst.bz2"), 1) << "the list came from the busy server";
   EXPECT_EQ(busy.Requests("upd/patch/a.dat.bz2"), 1);
-  for (const char* name : {"b.dat", "c.dat"}) EXPECT_EQ(busy.Requests(std::string("upd/patch/") + name + ".bz2"), 0) << name;
-  for (const char* name : {"a.dat", "b.dat", "c.dat"}) EXPECT_EQ(Server().Requests(std::string("upd/patch/") + name + ".bz2"), 1) << name;
+  for (const char* name : {"b.dat", "c.dat"})
+    EXPECT_EQ(busy.Requests(std::string("upd/patch/") + name + ".bz2"), 0) << name;
+  for (const char* name : {"a.dat", "b.dat", "c.dat"})
+    EXPECT_EQ(Server().Requests(std::string("upd/patch/") + name + ".bz2"), 1) << name;
 }
 
 // A pause while the pass waits for a busy server ends the wait: the

@@ -42,9 +42,11 @@ TEST(StallingMirrorTest, AfterOneStallDeltasAndCopiesComeFromTheNextServer) {
     options.out = out;
     tools::BuildTree(options);
   };
-  for (int file = 0; file < 3; ++file) WriteFileBytes(release / ("changed" + std::to_string(file) + ".dat"), Version(file, 1));
+  for (int file = 0; file < 3; ++file)
+    WriteFileBytes(release / ("changed" + std::to_string(file) + ".dat"), Version(file, 1));
   build();
-  for (const auto& entry : fs::directory_iterator(release.path())) fs::copy(entry.path(), game.path() / entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(release.path()))
+    fs::copy(entry.path(), game.path() / entry.path().filename());
   std::vector<std::string> stalling;
   for (int file = 0; file < 3; ++file) {
     WriteFileBytes(release / ("changed" + std::to_string(file) + ".dat"), Version(file, 2));
