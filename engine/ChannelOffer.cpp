@@ -2,9 +2,11 @@
 
 #include <optional>
 
+#include "engine/Downloader.h"
 #include "engine/ListRevalidation.h"
 #include "engine/PatchServers.h"
 #include "i18n/Texts.h"
+#include "support/Backoff.h"
 #include "support/ListSignature.h"
 
 namespace orv {
@@ -23,12 +25,26 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
   request.url = url;
   request.fresh = true;  // a cache must not hand out an older release's list
   TListRevalidation kept(cache, request, static_cast<std::int64_t>(limit), ask);
-  const HttpClient::Outcome outcome = http.Get(request, [] {}, [&](const char* data, std::size_t size) {
+  const auto receive = [&](const char* data, std::size_t size) {
     if (body.size() + size > limit)
       throw EChannelListError(Tr("Refused {url}: it is larger than {limit} bytes",
                                  {{"url", url}, {"limit", std::to_string(limit)}}));
     body.append(data, size);
-  });
+  };
+  // A busy server is asked again after a wait, as the pass's downloads do;
+  // a cancel ends the wait, and the next request at once.
+  TBackoff backoff(kFirstRetryWait, kLongestBusyWait, kDefaultBusyBound);
+  HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
+  for (;;) {
+    body.clear();
+    outcome = http.Get(request, [] {}, receive);
+    if (outcome != HttpClient::Outcome::Complete || !BusyStatus(http.LastStatus())) break;
+    const std::optional<TBackoff::Duration> wait = backoff.Next(http.LastAnswer().retryAfterSeconds);
+    if (!wait)
+      throw EChannelListError(Tr("Cannot download {url}: {cause}",
+                                 {{"url", url}, {"cause", BusyServerCause(http.LastStatus(), backoff.Waited())}}));
+    SleepUnless(*wait, http.Cancelled());
+  }
   if (outcome != HttpClient::Outcome::Complete)
     throw EChannelListError(Tr("Cannot download {url}: {cause}", {{"url", url}, {"cause", http.LastError()}}));
   const long status = http.LastStatus();
@@ -37,11 +53,12 @@ std::optional<std::string> Fetch(HttpClient& http, const std::string& url, std::
   return body;
 }
 
-std::vector<TChannel> JudgedChannels(HttpClient& http, const std::string& url, const std::string& publicKeyHex,
-                                     const TRevalidationCache* cache) {
+// Nothing when the server has no channel list.
+std::optional<std::vector<TChannel>> JudgedChannels(HttpClient& http, const std::string& url,
+                                                    const std::string& publicKeyHex, const TRevalidationCache* cache) {
   bool kept = false;
   const std::optional<std::string> text = Fetch(http, url, kMaxChannelListSize, cache, true, &kept);
-  if (!text) return {};
+  if (!text) return std::nullopt;
   if (!publicKeyHex.empty()) {
     const std::optional<std::string> signature =
         Fetch(http, url + std::string(kSignatureSuffix), kMaxSignatureSize, cache, kept);
@@ -58,8 +75,8 @@ std::vector<TChannel> JudgedChannels(HttpClient& http, const std::string& url, c
   }
 }
 
-std::vector<TChannel> ServerChannels(HttpClient& http, const std::string& baseUrl, const std::string& publicKeyHex,
-                                     const TRevalidationCache* cache) {
+std::optional<std::vector<TChannel>> ServerChannels(HttpClient& http, const std::string& baseUrl,
+                                                    const std::string& publicKeyHex, const TRevalidationCache* cache) {
   const std::string url = baseUrl + std::string(kChannelListName);
   try {
     return JudgedChannels(http, url, publicKeyHex, cache);
@@ -82,8 +99,13 @@ TChannelOffer FetchChannelOffer(const std::vector<std::string>& patchUrls, const
   HttpClient http(httpOptions);
   for (std::size_t server = 0; server < servers.Count(); ++server) {
     try {
-      offer.channels = ServerChannels(http, servers.BaseUrl(server), publicKeyHex, cache);
-      return offer;
+      // A mirror without a channel list may lag behind one that has it, as
+      // with the update list: the next server is asked.
+      if (std::optional<std::vector<TChannel>> channels =
+              ServerChannels(http, servers.BaseUrl(server), publicKeyHex, cache)) {
+        offer.channels = std::move(*channels);
+        return offer;
+      }
     } catch (const EChannelListError& error) {
       offer.causes.push_back(error.what());
     }

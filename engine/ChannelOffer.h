@@ -19,9 +19,10 @@ struct TChannelOffer {
 
 // Asks each server in turn for channels.lst, bounded by kMaxChannelListSize,
 // and takes the first that parses and, with a public key (hex), is signed
-// as a channel list. A server without one (an HTTP error status) offers no
-// channels; one that cannot be reached or sends a list that is refused
-// adds its cause, and the next server is asked. With a cache, a list and
+// as a channel list. A server without one (an HTTP error status) is passed
+// over for the next, and when no server has one, no channels are offered;
+// one that cannot be reached or sends a list that is refused adds its
+// cause, and the next server is asked too. With a cache, a list and
 // its signature are asked only whether they changed since the copies kept
 // there, which are judged as downloaded ones.
 TChannelOffer FetchChannelOffer(const std::vector<std::string>& patchUrls, const std::string& publicKeyHex,

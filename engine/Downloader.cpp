@@ -8,6 +8,7 @@
 
 #include "engine/PassContext.h"
 #include "i18n/Texts.h"
+#include "support/Backoff.h"
 #include "support/Misc.h"
 #include "support/RatePacer.h"
 
@@ -49,11 +50,38 @@ class TOpenTransfer {
 
 }  // namespace
 
+std::string BusyServerCause(long status, std::chrono::milliseconds waited) {
+  if (waited.count() == 0)
+    return Tr("the server answered with HTTP status {status}: it is busy", {{"status", std::to_string(status)}});
+  return Tr("the server stayed busy (HTTP status {status}) through {seconds} seconds of waiting",
+            {{"status", std::to_string(status)},
+             {"seconds", std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count())}});
+}
+
 TDownloader::TDownloader(TPassContext& pass) : pass_(pass), http_(pass.Options().Http) {}
 
 HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
                                           const TBodySink& sink, bool reportProgress, std::int64_t maxBytes,
-                                          const std::function<void()>& beforeClosed) {
+                                          const std::function<void()>& beforeClosed, TBusyTurn busy) {
+  const TPassOptions& options = pass_.Options();
+  TBackoff backoff(options.RetryPause, kLongestBusyWait, options.BusyBound);
+  for (;;) {
+    const HttpClient::Outcome outcome = TransferOnce(request, onOpened, sink, reportProgress, maxBytes, beforeClosed);
+    if (!turnedAway_ || cutByPause_) return outcome;
+    const std::optional<std::chrono::milliseconds> wait =
+        busy == TBusyTurn::WaitOut ? backoff.Next(http_.LastAnswer().retryAfterSeconds) : std::nullopt;
+    if (!wait) {
+      lastDownloadError_ = BusyServerCause(http_.LastStatus(), backoff.Waited());
+      return outcome;
+    }
+    pass_.WaitBeforeRetry(*wait);
+  }
+}
+
+HttpClient::Outcome TDownloader::TransferOnce(const HttpClient::Request& request, const std::function<void()>& onOpened,
+                                              const TBodySink& sink, bool reportProgress, std::int64_t maxBytes,
+                                              const std::function<void()>& beforeClosed) {
+  turnedAway_ = false;
   std::int32_t position = static_cast<std::int32_t>(std::min<std::int64_t>(request.from, INT32_MAX));
   lastDownloadSize_ = 0;
   cutByPause_ = false;
@@ -62,6 +90,9 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
   TRatePacer pacer(control ? control->SpeedLimit().load() : 0, TRatePacer::Clock::now());
   std::int64_t bodyLimit = maxBytes;
   const auto opened = [&] {
+    // A busy server's answer is not the caller's: it is asked again.
+    turnedAway_ = BusyStatus(http_.LastStatus());
+    if (turnedAway_) return;
     // A server may answer a request for the rest with the whole file.
     const HttpClient::Answer& answer = http_.LastAnswer();
     bodyLimit = answer.status == 206 ? std::max<std::int64_t>(0, maxBytes - answer.rangeStart) : maxBytes;
@@ -70,6 +101,7 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
   const auto receive = [&](const char* data, std::size_t size) {
     // The transfer may hand over more before it sees the halt itself.
     if (control && control->Halted()) throw ETransferHalted();
+    if (turnedAway_) return;  // a busy server's page is no part of the file
     lastDownloadSize_ += static_cast<std::int64_t>(size);
     if (lastDownloadSize_ > bodyLimit)
       throw EOverlongBody(Tr("The server sent more than {size} bytes, more than the file can be",
@@ -103,8 +135,9 @@ HttpClient::Outcome TDownloader::Transfer(const HttpClient::Request& request, co
   }
   pass_.ThrowIfCancelled();
   cutByPause_ = outcome != HttpClient::Outcome::Complete && control && control->Pauses() != pausesBefore;
-  // The file gauge holds what arrived while the pass is paused.
-  if (!cutByPause_) pass_.Calls().SetFileProgress(0);
+  // The file gauge holds what arrived while the pass is paused; a transfer
+  // out of the gauges' sight leaves it alone.
+  if (reportProgress && !cutByPause_) pass_.Calls().SetFileProgress(0);
   return outcome;
 }
 

@@ -2,6 +2,7 @@
 // The pass's downloads: into memory or a new file of the game folder, the
 // file gauge following the bytes, a body longer than allowed cut off, and
 // the queue's downloaded bytes counted for the front end while it runs.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,10 @@ class EOverlongBody : public Exception {
   using Exception::Exception;
 };
 
+// Why a transfer gave up on a busy server that answered status, after
+// waiting for it that long in all.
+std::string BusyServerCause(long status, std::chrono::milliseconds waited);
+
 class TDownloader {
  public:
   explicit TDownloader(TPassContext& pass);
@@ -41,14 +46,23 @@ class TDownloader {
   bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
                         std::int64_t maxBytes);
   using TBodySink = std::function<void(const char* data, std::size_t size)>;
+  // What a transfer does when the server answers that it is busy (503,
+  // 429): waits as it asks, or with a growing back-off, and asks again,
+  // until the waits pass the pass's BusyBound; or leaves at once, for
+  // another server to be asked.
+  enum class TBusyTurn { WaitOut, Leave };
   // maxBytes bounds the whole file: a partial answer's body may take what
   // is left of it after the byte the answer starts at, a whole one all of
   // it. The file gauge starts at the bytes the request skips. beforeClosed runs
   // once the transfer has ended, while it still counts as open: what it
-  // writes is in place before a pause sees the transfer closed.
+  // writes is in place before a pause sees the transfer closed. A busy
+  // answer reaches neither onOpened nor sink; when the transfer ends on one,
+  // TurnedAway() says so.
   HttpClient::Outcome Transfer(const HttpClient::Request& request, const std::function<void()>& onOpened,
                                const TBodySink& sink, bool reportProgress, std::int64_t maxBytes,
-                               const std::function<void()>& beforeClosed = {});
+                               const std::function<void()>& beforeClosed = {}, TBusyTurn busy = TBusyTurn::WaitOut);
+  // Whether the last transfer ended on a busy server's answer.
+  bool TurnedAway() const { return turnedAway_; }
 
   // Whether the last transfer was cut by a pause of the pass: it is to be
   // asked for again once the pass goes on, and is no failure.
@@ -68,11 +82,16 @@ class TDownloader {
   std::int64_t QueueReceived() const { return queueReceived_.value_or(0); }
 
  private:
+  HttpClient::Outcome TransferOnce(const HttpClient::Request& request, const std::function<void()>& onOpened,
+                                   const TBodySink& sink, bool reportProgress, std::int64_t maxBytes,
+                                   const std::function<void()>& beforeClosed);
+
   TPassContext& pass_;
   HttpClient http_;
   std::string lastDownloadError_;
   std::int64_t lastDownloadSize_ = 0;
   bool cutByPause_ = false;
+  bool turnedAway_ = false;
   // The bytes of the queue's downloads so far, while the queue runs.
   std::optional<std::int64_t> queueReceived_;
 };

@@ -21,8 +21,8 @@
 
 namespace orv {
 
-TInstaller::TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher,
-                       const TPatchServers& servers, TQueuePlan& plan)
+TInstaller::TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher, TPatchServers& servers,
+                       TQueuePlan& plan)
     : pass_(pass), downloads_(downloads), fetcher_(fetcher), servers_(servers), plan_(plan) {}
 
 void TInstaller::PrepareBackupFolder() {
@@ -60,11 +60,16 @@ bool TInstaller::InstalledByDelta(const TFieldList& fields, const std::string& t
   std::int64_t received = 0;
   try {
     calls.SetGaugeMax(TGauge::File, static_cast<std::int32_t>(size));
-    // The listed sum in the query keeps a cache from answering with a delta of another release.
-    const std::string url = servers_.ListServerUrl() + DeltaName(localSum, fields[1]) + "?md5=" + fields[1];
+    // The listed sum in the query keeps a cache from answering with a delta
+    // of another release; the sum of what it makes holds whichever server
+    // sends it, so it comes from the first in turn, and one that stalls is
+    // asked last for the rest of the pass.
+    const std::size_t server = servers_.InTurn(0);
+    const std::string url = servers_.BaseUrl(server) + DeltaName(localSum, fields[1]) + "?md5=" + fields[1];
     const std::int64_t before = downloads_.QueueReceived();
     const bool downloaded = downloads_.DownloadFile(url, delta, true, size);
     received = downloads_.QueueReceived() - before;
+    if (downloads_.Http().LastStalled() && servers_.Count() > 1) servers_.SetAside(server);
     if (downloaded && downloads_.LastError().empty() && downloads_.Http().LastStatus() < 400) {
       pass_.ShowStatus(Tr("Extracting {file}", {{"file", path}}));
       plan_.Deltas()->Build(delta, target, part, fields[1], plan_.UnpackBound(fields), [&](std::int64_t read) {

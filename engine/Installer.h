@@ -35,7 +35,7 @@ using TUnpackPipeline = std::deque<TQueuedUnpack>;
 
 class TInstaller {
  public:
-  TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher, const TPatchServers& servers,
+  TInstaller(TPassContext& pass, TDownloader& downloads, TPackedFetcher& fetcher, TPatchServers& servers,
              TQueuePlan& plan);
 
   void PrepareBackupFolder();
@@ -78,7 +78,7 @@ class TInstaller {
   TPassContext& pass_;
   TDownloader& downloads_;
   TPackedFetcher& fetcher_;
-  const TPatchServers& servers_;
+  TPatchServers& servers_;
   TQueuePlan& plan_;
   // Content (ContentKey) installed by this pass, and where it stands.
   std::map<std::string, std::string> installed_;

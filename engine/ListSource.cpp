@@ -215,21 +215,14 @@ std::unique_ptr<TDeltaPatcher> TListSource::LoadSideList(std::int32_t listRevisi
   // From the server whose list the pass applies: the side list must be its.
   const std::string url = servers_.ListServerUrl() + std::string(kSideListName);
   try {
-    // Fetched out of the gauges' sight: it is no file of the queue.
+    // Fetched out of the gauges' sight: it is no file of the queue. As every
+    // download, it waits out a pause or a busy server.
     std::string packed;
-    const auto receive = [&](const char* data, std::size_t size) {
-      if (static_cast<std::int64_t>(packed.size() + size) > options.MaxListSize)
-        throw EOverlongBody(Tr("the side list is too large"));
-      packed.append(data, size);
-    };
-    HttpClient& http = downloads_.Http();
     HttpClient::Request request;
     request.url = url;
     TListRevalidation kept(FetchedLists(), request, options.MaxListSize);
-    const bool complete = http.Get(request, [] {}, receive) == HttpClient::Outcome::Complete;
-    const long status = http.LastStatus();
-    if (!kept.Settle(http.LastAnswer(), complete && status >= 200 && status < 300, packed))
-      return nullptr;  // a tree without one
+    const bool arrived = downloads_.DownloadToMemory(request, packed, false, options.MaxListSize);
+    if (!kept.Settle(downloads_.Http().LastAnswer(), arrived, packed)) return nullptr;  // a tree without one
     if (!options.ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::SideList, kept.Reused());
     TMemoryStream input(std::move(packed));
     TMemoryStream text;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "engine/Downloader.h"
@@ -13,6 +13,7 @@
 #include "engine/SideList.h"
 #include "engine/WorkFolder.h"
 #include "i18n/Texts.h"
+#include "support/Backoff.h"
 
 namespace orv {
 
@@ -20,6 +21,7 @@ namespace {
 
 // Cut transfers of one file are tried again this many times.
 constexpr int kCutRetries = 2;
+constexpr std::chrono::milliseconds kLongestCutWait = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -49,7 +51,12 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
     if (servers_.Unreachable(server)) continue;
     const std::string url = servers_.PackedUrl(server, fields[2], fields[1]);
     std::string cause;
-    const TPartOutcome outcome = DownloadPart(part, url, BodyLimit(size), cause);
+    // A busy server is waited for only when no other is left to ask.
+    const bool othersLeft = std::any_of(order.begin() + static_cast<std::ptrdiff_t>(attempt) + 1, order.end(),
+                                        [&](std::size_t other) { return !servers_.Unreachable(other); });
+    const TPartOutcome outcome =
+        DownloadPart(part, url, BodyLimit(size), cause, nullptr,
+                     othersLeft ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut);
     if (outcome == TPartOutcome::Complete) {
       fetched.file = part.File();
       fetched.size = part.Held();
@@ -63,7 +70,8 @@ TPackedFetch TPackedFetcher::FetchPacked(const TFieldList& fields, std::size_t f
     } else {
       fetched.unreachable = false;
     }
-    if (outcome == TPartOutcome::Stalled) servers_.SetAside(server);
+    // The files after it ask the others first.
+    if (outcome == TPartOutcome::Stalled || outcome == TPartOutcome::Busy) servers_.SetAside(server);
     causes.push_back(url + ": " + cause);
   }
   fetched.cause = causes.empty() ? Tr("none of the patch servers can be reached") : JoinText(causes, "; ");
@@ -77,10 +85,19 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
   if (part.Held() > size) part.Discard();
   fetched.resumed = part.Held() == size;
   std::string cause;
-  // Named by its content, so no cache can hold another release's copy under its name.
-  if (!fetched.resumed &&
-      DownloadPart(part, servers_.ListServerUrl() + ZstdName(fields[1]), size, cause, tap) != TPartOutcome::Complete)
-    return fetched;
+  // Named by its content, so no cache can hold another release's copy under
+  // its name, and the side list's sum holds whichever server sends it: it
+  // comes from the first server in turn. One that stalls or is busy is left
+  // for the .bz2 file from the next.
+  const std::size_t server = servers_.InTurn(0);
+  const TDownloader::TBusyTurn busy =
+      servers_.Count() > 1 ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut;
+  if (!fetched.resumed) {
+    const TPartOutcome outcome =
+        DownloadPart(part, servers_.BaseUrl(server) + ZstdName(fields[1]), size, cause, tap, busy);
+    if (outcome == TPartOutcome::Stalled || outcome == TPartOutcome::Busy) servers_.SetAside(server);
+    if (outcome != TPartOutcome::Complete) return fetched;
+  }
   // The side list's size is exact: any other cannot be the copy it names.
   if (part.Held() != size) {
     part.Discard();
@@ -93,9 +110,11 @@ TPackedFetch TPackedFetcher::FetchZstd(const TFieldList& fields, std::int64_t si
 }
 
 TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part, const std::string& url,
-                                                          std::int64_t maxBytes, std::string& cause,
-                                                          TDownloadTap* tap) {
+                                                          std::int64_t maxBytes, std::string& cause, TDownloadTap* tap,
+                                                          TDownloader::TBusyTurn busy) {
   HttpClient& http = downloads_.Http();
+  const TPassOptions& options = pass_.Options();
+  TBackoff backoff(options.RetryPause, kLongestCutWait, kLongestCutWait * kCutRetries);
   for (int retry = 0;; ++retry) {
     pass_.Checkpoint();
     const HttpClient::Request request = part.RequestFor(url);
@@ -123,13 +142,17 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
     };
     // A cancel, or a file that cannot be written, leaves what arrived.
     const HttpClient::Outcome outcome =
-        downloads_.Transfer(request, open, write, true, maxBytes, [&] { part.Close(); });
+        downloads_.Transfer(request, open, write, true, maxBytes, [&] { part.Close(); }, busy);
     if (downloads_.CutByPause()) {
       --retry;  // no failure: the rest is asked for once the pass goes on
       continue;
     }
     const long status = http.LastStatus();
     if (outcome == HttpClient::Outcome::Complete && usable) return TPartOutcome::Complete;
+    if (downloads_.TurnedAway()) {
+      cause = downloads_.LastError();
+      return busy == TDownloader::TBusyTurn::Leave ? TPartOutcome::Busy : TPartOutcome::Failed;
+    }
     if (outcome == HttpClient::Outcome::BadUrl) {
       // The entry's own name, not the server: the other entries go on.
       cause = downloads_.LastError();
@@ -155,19 +178,10 @@ TPackedFetcher::TPartOutcome TPackedFetcher::DownloadPart(TPartialDownload& part
       // while another may send the file.
       if (http.LastStalled() && servers_.Count() > 1) return TPartOutcome::Stalled;
     }
-    if (retry == kCutRetries) return TPartOutcome::Failed;
-    PauseBeforeRetry(retry);
+    const std::optional<std::chrono::milliseconds> wait = backoff.Next();
+    if (retry == kCutRetries || !wait) return TPartOutcome::Failed;
+    pass_.WaitBeforeRetry(*wait);
   }
-}
-
-void TPackedFetcher::PauseBeforeRetry(int retry) const {
-  const auto until = std::chrono::steady_clock::now() + pass_.Options().RetryPause * (retry + 1);
-  while (std::chrono::steady_clock::now() < until) {
-    pass_.ThrowIfCancelled();
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
-        until - std::chrono::steady_clock::now(), std::chrono::milliseconds(50)));
-  }
-  pass_.ThrowIfCancelled();
 }
 
 }  // namespace orv

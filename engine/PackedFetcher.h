@@ -1,19 +1,20 @@
 #pragma once
 // Fetching a queued file's packed copy into its partial download: from the
 // servers in turn, going on where an earlier pass or try stopped, a cut
-// transfer tried again twice after a pause.
+// transfer tried again twice after a wait, a busy server left for the next
+// one or, when it is the last, waited for.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "engine/Downloader.h"
 #include "engine/PackedFormat.h"
 #include "engine/Unpacking.h"
 #include "support/Misc.h"
 
 namespace orv {
 
-class TDownloader;
 class TPartialDownload;
 class TPassContext;
 class TPatchServers;
@@ -45,18 +46,19 @@ class TPackedFetcher {
   TPackedFetcher(TPassContext& pass, TDownloader& downloads, TPatchServers& servers);
 
   TPackedFetch FetchPacked(const TFieldList& fields, std::size_t firstAttempt);
-  // The entry's zstd copy of the given size from the server whose side list
-  // offered it; no file when it cannot be had, and the .bz2 file serves.
+  // The entry's zstd copy of the given size from the first server in turn;
+  // no file when it cannot be had, and the .bz2 file serves.
   // tap, when given, sees the bytes as they come.
   TPackedFetch FetchZstd(const TFieldList& fields, std::int64_t size, TDownloadTap* tap = nullptr);
 
  private:
-  enum class TPartOutcome { Complete, Unreachable, Stalled, Failed };
+  enum class TPartOutcome { Complete, Unreachable, Stalled, Busy, Failed };
   // One server's copy into the partial download, a cut transfer tried again
-  // twice after a pause; a stalled one is not.
+  // twice after a wait; a stalled one is not. busy: whether a busy server is
+  // waited for (Failed once it stays busy too long) or left (Busy).
   TPartOutcome DownloadPart(TPartialDownload& part, const std::string& url, std::int64_t maxBytes, std::string& cause,
-                            TDownloadTap* tap = nullptr);
-  void PauseBeforeRetry(int retry) const;
+                            TDownloadTap* tap = nullptr,
+                            TDownloader::TBusyTurn busy = TDownloader::TBusyTurn::WaitOut);
 
   TPassContext& pass_;
   TDownloader& downloads_;

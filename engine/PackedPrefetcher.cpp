@@ -148,9 +148,10 @@ void TPackedPrefetcher::Begin(std::size_t i) {
                                         zstd.value_or(0));
   // What an earlier try left is gone on with by the pass, from where it stopped.
   if (ahead->part.Held() != 0) return;
-  // A zstd copy comes from the list's own server, as the installer asks for it.
-  ahead->server = zstd ? servers_.ListServer() : servers_.InTurn(0);
-  ahead->url = zstd ? servers_.ListServerUrl() + ZstdName(fields[1]) : servers_.PackedUrl(ahead->server, fields[2], fields[1]);
+  // From the first server in turn, as the pass asks for it.
+  ahead->server = servers_.InTurn(0);
+  ahead->url = zstd ? servers_.BaseUrl(ahead->server) + ZstdName(fields[1])
+                    : servers_.PackedUrl(ahead->server, fields[2], fields[1]);
   const HttpClient::Request request = ahead->part.RequestFor(ahead->url);
   if (!transfers_) transfers_ = std::make_unique<platform::HttpTransfers>(pass_.Options().Http, kInFlight);
   {

@@ -5,6 +5,7 @@
 #include "engine/ListPath.h"
 #include "engine/WorkFolder.h"
 #include "i18n/Texts.h"
+#include "support/Backoff.h"
 #include "support/Exception.h"
 #include "support/SafeText.h"
 
@@ -42,6 +43,12 @@ void TPassContext::Checkpoint() {
     options_.Switch->WaitWhilePaused();
   }
   ThrowIfCancelled();
+}
+
+void TPassContext::WaitBeforeRetry(std::chrono::milliseconds wait) {
+  // The transfers' own flag: with a switch it turns with a pause too.
+  SleepUnless(wait, options_.Http.cancelled);
+  Checkpoint();
 }
 
 const std::atomic<bool>* TPassContext::CancelFlag() const {

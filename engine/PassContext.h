@@ -2,6 +2,7 @@
 // What the stages of one update pass share: its options, the game folder
 // held for the pass and its working folder, the window calls, the status
 // the pass will end with and the failures it reported.
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,9 @@ class TPassContext {
   // A step's boundary: waits while the pass is paused, then raises
   // ECancelled if it was cancelled.
   void Checkpoint();
+  // Waits between two tries of a transfer: a pause ends the wait and holds
+  // the pass until it goes on, a cancel raises ECancelled.
+  void WaitBeforeRetry(std::chrono::milliseconds wait);
   // What work beside the transfers (an unpacking) watches to stop early:
   // a pause lets it finish.
   const std::atomic<bool>* CancelFlag() const;

@@ -1,10 +1,18 @@
 #include "engine/PassOptions.h"
 
+#include <algorithm>
+
 #include "engine/ChannelList.h"
 #include "support/Utf8Path.h"
 #include "support/platform/UserFolders.h"
 
 namespace orv {
+
+std::int64_t StallFloorFor(std::int64_t maxBytesPerSecond) {
+  const std::int64_t floor = HttpClient::Options().stallFloorBytesPerSecond;
+  // A transfer held to the limit moves at it: half of it is the floor.
+  return maxBytesPerSecond > 0 ? std::clamp<std::int64_t>(maxBytesPerSecond / 2, 1, floor) : floor;
+}
 
 TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) {
   TPassOptions options;
@@ -29,6 +37,8 @@ TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) 
   options.UseDeltas = asked.UseDeltas;
   options.UseZstd = build.UseZstd && asked.UseZstd;
   options.Http.maxBytesPerSecond = asked.MaxBytesPerSecond;
+  options.Http.stallFloorBytesPerSecond =
+      StallFloorFor(asked.Switch ? asked.Switch->SpeedLimit().load() : asked.MaxBytesPerSecond);
   options.Http.cancelled = asked.Cancelled;
   if (asked.Switch) {
     // The pass paces its downloads itself, to the switch's limit of the moment.

@@ -15,6 +15,7 @@
 #include "engine/ChannelOffer.h"
 #include "engine/DeltaPatcher.h"
 #include "engine/Unpacking.h"
+#include "support/Backoff.h"
 #include "support/TransferSwitch.h"
 #include "support/platform/FreeSpace.h"
 #include "support/platform/HttpClient.h"
@@ -84,9 +85,14 @@ struct TPassOptions {
   // The free space on the game folder's file system; a queue that needs
   // more is refused before anything of it is downloaded.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path& folder)> FreeSpace = platform::FreeSpace;
-  // How long a cut download waits before it is tried again; the second
-  // wait is twice as long.
-  std::chrono::milliseconds RetryPause{1000};
+  // The span of the first wait before a cut download, or one a busy server
+  // (503, 429) turned away, is tried again; each further wait's span is
+  // twice as long, up to a minute, and each wait is drawn from the upper
+  // half of its span.
+  std::chrono::milliseconds RetryPause = kFirstRetryWait;
+  // How long, all its waits together, one transfer waits for a busy server
+  // before it fails.
+  std::chrono::milliseconds BusyBound = kDefaultBusyBound;
   // Every download's; the pass stops soon after Http.cancelled turns true.
   HttpClient::Options Http;
   // When set, what pauses and cancels the pass and sets its speed limit
@@ -129,6 +135,11 @@ struct TPassRequest {
   TTransferSwitch* Switch = nullptr;
   std::vector<std::string> RestartArguments;
 };
+
+// The speed below which a transfer counts as stalled under a speed limit
+// (0: none): the transports' floor, lowered under a limit near it so that
+// a transfer held to the limit is never taken for a stalled one.
+std::int64_t StallFloorFor(std::int64_t maxBytesPerSecond);
 
 TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked);
 

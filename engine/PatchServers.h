@@ -1,9 +1,10 @@
 #pragma once
 // The patch servers of a pass, in the operator's order: the update list
-// comes from the first that delivers a valid one, each packed file from
-// that server first and from the others in turn when it fails there. A
-// server that could not be reached at all is not asked again in the pass;
-// one that stalled a file is asked last for the files after it.
+// comes from the first that delivers a valid one, each packed file, delta
+// and zstd copy from that server first and from the others in turn when it
+// fails there. A server that could not be reached at all is not asked again
+// in the pass; one that stalled a transfer or was busy is asked last for
+// the files after it.
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -22,7 +23,6 @@ class TPatchServers {
   // The server whose list the pass applies; the first until one is chosen.
   void ChooseListServer(std::size_t server) { listServer_ = server; }
   const std::string& ListServerUrl() const { return urls_[listServer_]; }
-  std::size_t ListServer() const { return listServer_; }
 
   // The servers in the order a file tries them: the list server first,
   // then those after it, wrapping round; those set aside last, in the order
@@ -30,7 +30,7 @@ class TPatchServers {
   std::vector<std::size_t> Order() const;
   // The server of a file's attempt-th try (from 0 to Count() - 1) in Order().
   std::size_t InTurn(std::size_t attempt) const { return Order().at(attempt); }
-  // A server that stalled a file: the files after it try it last.
+  // A server that stalled a transfer or was busy: the files after it try it last.
   void SetAside(std::size_t server);
 
   void MarkUnreachable(std::size_t server) { unreachable_.at(server) = true; }

@@ -16,8 +16,11 @@ class HttpClient {
   struct Options {
     std::string userAgent = "OrvClientUpdater";
     long connectTimeoutSeconds = 30;
-    // A transfer that moves less than one byte per second for this long is cut.
-    long stallTimeoutSeconds = 60;
+    // A transfer that moves fewer than stallFloorBytesPerSecond bytes a
+    // second for this long is cut as stalled: a server that trickles holds
+    // a pass no longer than one that sends nothing.
+    long stallTimeoutSeconds = 30;
+    std::int64_t stallFloorBytesPerSecond = 1024;
     // The download speed limit, in bytes per second; 0 for none.
     std::int64_t maxBytesPerSecond = 0;
     // When set and true, the transfer under way, and every later one, ends
@@ -58,6 +61,9 @@ class HttpClient {
     std::string etag;              // the ETag, weak or strong, when it can be sent back
     std::string lastModified;      // the Last-Modified date, when it can be sent back
     std::string date;              // when the server sent the answer (Date), when it told
+    // How many seconds a busy server (503, 429) asks to be left alone
+    // (Retry-After, in seconds or as a date); -1 when it did not say.
+    std::int64_t retryAfterSeconds = -1;
   };
 
   using OpenedHandler = std::function<void()>;
@@ -83,12 +89,14 @@ class HttpClient {
   // The transport's explanation of the last NotOpened or Interrupted outcome.
   const std::string& LastError() const { return lastError_; }
   // Whether the last transfer was Interrupted by the stall rule: the server
-  // answered, then sent nothing for stallTimeoutSeconds.
+  // answered, then sent less than the stall floor for stallTimeoutSeconds.
   bool LastStalled() const { return lastStalled_; }
   // The last answer, from its onOpened on.
   const Answer& LastAnswer() const { return answer_; }
   // The HTTP status of the last answer (after redirects), 0 when none came.
   long LastStatus() const { return answer_.status; }
+  // What cancels its transfers (Options::cancelled), for waits between them.
+  const std::atomic<bool>* Cancelled() const { return cancelled_; }
 
  private:
   struct Handle;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
+#include <limits>
 
 namespace orv::platform {
 
@@ -57,6 +59,7 @@ void TAnswerHeaders::Add(std::string_view line) {
   if (SameName(name, "ETag")) etag_ = value;
   if (SameName(name, "Last-Modified")) lastModified_ = value;
   if (SameName(name, "Date")) date_ = value;
+  if (SameName(name, "Retry-After")) retryAfter_ = value;
 }
 
 HttpClient::Answer TAnswerHeaders::Answer(long status) const {
@@ -66,6 +69,9 @@ HttpClient::Answer TAnswerHeaders::Answer(long status) const {
   if (Sendable(etag_)) answer.etag = etag_;
   if (Sendable(lastModified_)) answer.lastModified = lastModified_;
   if (Sendable(date_)) answer.date = date_;
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  answer.retryAfterSeconds = RetryAfterSeconds(retryAfter_, date_, now.count()).value_or(-1);
   // If-Range takes only a strong ETag; a weak one ("W/...") is no use.
   if (Sendable(etag_) && etag_.front() == '"') {
     answer.validator = etag_;
@@ -102,6 +108,22 @@ std::optional<std::int64_t> HttpDateSeconds(std::string_view value) {
   const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const std::int64_t days = era * 146097 + dayOfEra - 719468;
   return days * 86400 + *hour * 3600 + *minute * 60 + *second;
+}
+
+std::optional<std::int64_t> RetryAfterSeconds(std::string_view value, std::string_view date, std::int64_t now) {
+  value = Trimmed(value);
+  if (value.empty()) return std::nullopt;
+  if (std::all_of(value.begin(), value.end(), [](unsigned char c) { return std::isdigit(c); })) {
+    // Any number too long to read asks for longer than any caller waits.
+    std::int64_t seconds = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    return error == std::errc() ? seconds : std::numeric_limits<std::int64_t>::max();
+  }
+  const std::optional<std::int64_t> until = HttpDateSeconds(value);
+  if (!until) return std::nullopt;
+  // The server's clock, where it gave it, so a client's wrong clock does not matter.
+  const std::int64_t from = HttpDateSeconds(date).value_or(now);
+  return std::max<std::int64_t>(0, *until - from);
 }
 
 std::optional<std::int64_t> ContentRangeStart(std::string_view value) {

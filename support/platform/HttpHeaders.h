@@ -31,11 +31,17 @@ class TAnswerHeaders {
   std::string etag_;
   std::string lastModified_;
   std::string date_;
+  std::string retryAfter_;
 };
 
 // The seconds since 1970 of an HTTP date in its one current form,
 // "Sun, 06 Nov 1994 08:49:37 GMT"; nothing for any other text.
 std::optional<std::int64_t> HttpDateSeconds(std::string_view value);
+
+// The seconds a Retry-After value asks for: delta-seconds, or an HTTP date
+// counted from the answer's own Date (else from now, in seconds since
+// 1970), 0 for a date already past; nothing for any other text.
+std::optional<std::int64_t> RetryAfterSeconds(std::string_view value, std::string_view date, std::int64_t now);
 
 // The first byte's place of "bytes FIRST-LAST/TOTAL"; nothing when the value
 // is not of that form.

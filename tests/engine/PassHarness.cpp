@@ -70,6 +70,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   options.MaxDeltaMemory = settings.maxDeltaMemory;
   if (settings.freeSpace) options.FreeSpace = settings.freeSpace;
   options.RetryPause = settings.retryPause;
+  options.BusyBound = settings.busyBound;
   options.Http.cancelled = settings.cancelled;
   if (settings.control) {
     options.Switch = settings.control;

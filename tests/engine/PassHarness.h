@@ -84,6 +84,7 @@ struct PassSettings {
   // Unset: the file system's own free space.
   std::function<std::optional<std::uintmax_t>(const std::filesystem::path&)> freeSpace;
   std::chrono::milliseconds retryPause{1000};
+  std::chrono::milliseconds busyBound = kDefaultBusyBound;
   const std::atomic<bool>* cancelled = nullptr;
   // In place of cancelled: pauses, cancels and sets the speed limit.
   TTransferSwitch* control = nullptr;

@@ -66,6 +66,27 @@ TEST(PassOptionsTest, WhatTheFrontEndWasAskedOverridesTheBuild) {
   EXPECT_EQ(switched.Http.maxBytesPerSecond, 0);
 }
 
+// A transfer held to a speed limit near the stall floor is not taken for a
+// stalled one: the floor drops to half the limit, the switch's included.
+TEST(PassOptionsTest, StallFloorStaysBelowTheSpeedLimit) {
+  const std::int64_t floor = HttpClient::Options().stallFloorBytesPerSecond;
+  ASSERT_GT(floor, 1);
+  const struct {
+    std::int64_t limit;
+    std::int64_t floor;
+  } cases[] = {{0, floor}, {10 << 20, floor}, {2 * floor, floor}, {floor, floor / 2}, {600, 300}, {1, 1}};
+  for (const auto& c : cases) {
+    TPassRequest asked;
+    asked.MaxBytesPerSecond = c.limit;
+    EXPECT_EQ(PassOptionsFor(Build(0), asked).Http.stallFloorBytesPerSecond, c.floor) << c.limit;
+    TTransferSwitch control;
+    control.SetSpeedLimit(c.limit);
+    TPassRequest switched;
+    switched.Switch = &control;
+    EXPECT_EQ(PassOptionsFor(Build(0), switched).Http.stallFloorBytesPerSecond, c.floor) << c.limit;
+  }
+}
+
 // zstd copies are taken only when both the build and the front end allow them.
 TEST(PassOptionsTest, ZstdCopiesNeedTheBuildAndTheRequest) {
   for (const bool built : {true, false}) {

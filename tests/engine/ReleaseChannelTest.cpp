@@ -163,6 +163,23 @@ TEST_F(ReleaseChannelTest, AKeptChannelListIsRevalidatedAndJudgedAgain) {
   EXPECT_NE(refused.causes.front().find("Refused the channel list"), std::string::npos) << refused.causes.front();
 }
 
+// A first mirror without a channel list does not hide the channels the
+// next one offers, as it would not hide its update list.
+TEST_F(ReleaseChannelTest, AServerWithoutAChannelListPassesTheOfferToTheNext) {
+  TempDir bare;
+  fs::create_directories(bare / "upd/patch");
+  const NginxServer mirror(bare.path());
+  const TChannelOffer offer = FetchChannelOffer({mirror.Url("upd/patch/"), Url("")}, publicKey, {});
+  ASSERT_EQ(offer.channels.size(), 2u);
+  EXPECT_EQ(ChannelToRun(offer, "beta"), "beta");
+  EXPECT_TRUE(offer.causes.empty());
+  EXPECT_EQ(mirror.Requests("upd/patch/channels.lst"), 1);
+  // No server with one: the root is the only channel, and a chosen one is refused.
+  const TChannelOffer none = FetchChannelOffer({mirror.Url("upd/patch/")}, publicKey, {});
+  EXPECT_TRUE(none.channels.empty());
+  EXPECT_THROW(ChannelToRun(none, "beta"), EChannelListError);
+}
+
 TEST_F(ReleaseChannelTest, ABadChannelListIsRefusedWithItsCause) {
   const std::string secretKey = tools::ReadKeyFile(keys / "operator.key");
   const fs::path list = Root() / "channels.lst";

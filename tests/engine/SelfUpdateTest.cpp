@@ -101,6 +101,7 @@ TEST_F(SelfUpdateTest, NewVersionComesFromTheNextServerWhenTheListServerFailsIt)
   damaged.bodies = {"<html>a mirror's error page</html>"};
   Fault busy;
   busy.kind = Fault::Kind::Busy;
+  busy.bodies = {"1"};  // Retry-After
   for (const Fault& fault : {damaged, busy}) {
     SCOPED_TRACE(fault.kind == Fault::Kind::Busy ? "busy" : "damaged");
     WriteFileBytes(game / "Launcher", "version 1");

@@ -162,6 +162,7 @@ void TSeededRig::SetMirrorFaults() {
   if (combination_.fault == TMirrorFault::Busy) {
     Fault busy;
     busy.kind = Fault::Kind::Busy;
+    busy.bodies = {"1"};  // Retry-After, as a server at its connection limit answers
     badMirror_->SetFaultForAll(busy);
     return;
   }

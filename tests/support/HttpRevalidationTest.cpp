@@ -3,6 +3,9 @@
 // on every system's transport, against a real nginx.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 #include "fixtures/NginxServer.h"
 #include "fixtures/TempDir.h"
 #include "support/platform/HttpClient.h"
@@ -97,6 +100,37 @@ TEST(HttpRevalidationTest, HttpDatesAreReadInTheirCurrentFormOnly) {
                            "Sun, 06 Xyz 1994 08:49:37 GMT", "Sun, 06 ovD 1994 08:49:37 GMT", "Sun, 6 Nov 1994 08:49:37 GMT",
                            "Sun, 06 Nov 1994 24:49:37 GMT", "Sun, 06 Nov 1994 08-49-37 GMT", ""})
     EXPECT_EQ(platform::HttpDateSeconds(text), std::nullopt) << text;
+}
+
+// A busy server's Retry-After, in seconds or as a date: a date counts from
+// the answer's own Date, so a client's wrong clock does not matter.
+TEST(HttpRevalidationTest, RetryAfterIsReadInSecondsOrAsADate) {
+  constexpr std::int64_t kNow = 784111777;  // Sun, 06 Nov 1994 08:49:37 GMT
+  const struct {
+    const char* value;
+    const char* date;
+    std::optional<std::int64_t> seconds;
+  } cases[] = {
+      {"120", "", 120},
+      {" 0 ", "", 0},
+      {"99999999999999999999999", "", std::numeric_limits<std::int64_t>::max()},
+      {"Sun, 06 Nov 1994 08:50:07 GMT", "", 30},
+      {"Sun, 06 Nov 1994 08:50:07 GMT", "Sun, 06 Nov 1994 08:49:57 GMT", 10},
+      {"Sun, 06 Nov 1994 08:49:00 GMT", "", 0},
+      {"-5", "", std::nullopt},
+      {"1.5", "", std::nullopt},
+      {"soon", "", std::nullopt},
+      {"", "", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::RetryAfterSeconds(c.value, c.date, kNow), c.seconds) << c.value << " / " << c.date;
+
+  platform::TAnswerHeaders headers;
+  headers.Add("HTTP/1.1 503 Service Unavailable\r\n");
+  headers.Add("Retry-After: 7\r\n");
+  EXPECT_EQ(headers.Answer(503).retryAfterSeconds, 7);
+  headers.Add("HTTP/1.1 200 OK\r\n");  // a redirect's answer is past
+  EXPECT_EQ(headers.Answer(200).retryAfterSeconds, -1);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ class TTransfer {
 
   explicit TTransfer(const HttpClient::Options& options)
       : deadline_(std::chrono::seconds(options.connectTimeoutSeconds),
-                  std::chrono::seconds(options.stallTimeoutSeconds)) {}
+                  std::chrono::seconds(options.stallTimeoutSeconds), options.stallFloorBytesPerSecond) {}
 
   // ---- on the transfer's thread
   void Connecting() { Update([this] { deadline_.Connecting(); }); }
@@ -220,6 +220,7 @@ HttpClient::Answer AnswerOf(HINTERNET request) {
   headers.Add("ETag: " + AnswerHeader(request, HTTP_QUERY_ETAG));
   headers.Add("Last-Modified: " + AnswerHeader(request, HTTP_QUERY_LAST_MODIFIED));
   headers.Add("Date: " + AnswerHeader(request, HTTP_QUERY_DATE));
+  headers.Add("Retry-After: " + AnswerHeader(request, HTTP_QUERY_RETRY_AFTER));
   return headers.Answer(static_cast<long>(status));
 }
 

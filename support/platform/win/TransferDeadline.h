@@ -1,7 +1,7 @@
 #pragma once
 // The time rules of one HTTP transfer: a connection must be made within the
-// connect time-out, and from then on fewer than one byte a second over the
-// stall time-out counts as a stall. Says until when to wait for the next
+// connect time-out, and from then on fewer than the floor's bytes a second
+// over the stall time-out count as a stall. Says until when to wait for the next
 // step, and why the transfer was given up once that time has passed.
 #include <chrono>
 #include <cstdint>
@@ -15,7 +15,8 @@ class TTransferDeadline {
   using Clock = std::chrono::steady_clock;
 
   // Starts under the connect rule, now.
-  TTransferDeadline(std::chrono::seconds connectTimeout, std::chrono::seconds stallTimeout);
+  TTransferDeadline(std::chrono::seconds connectTimeout, std::chrono::seconds stallTimeout,
+                    std::int64_t floorBytesPerSecond);
 
   // A (new) connection is being made: the connect rule runs from now.
   void Connecting();
@@ -38,10 +39,13 @@ class TTransferDeadline {
 
   const std::chrono::seconds connectTimeout_;
   const std::chrono::seconds stallTimeout_;
+  const std::int64_t floor_;
+  // The bytes that must come within the stall time-out.
+  const std::uint64_t window_;
   bool connecting_ = true;
   Clock::time_point connectStart_;
-  // The reads that brought the last stallTimeout-seconds' worth of bytes,
-  // oldest first, headed by the one before them.
+  // The reads that brought the last window_ bytes, oldest first, headed by
+  // the one before them.
   std::deque<TArrival> arrivals_;
   std::uint64_t total_ = 0;
 };
