@@ -142,8 +142,9 @@ TEST_F(SuspendTest, AStopTakenBackAtOnceNeverLeavesTheUpdaterStopped) {
     }
   };
   int rounds = 0;
-  for (std::int64_t before = 0; rounds < 40 && !ended; ++rounds) {
+  for (std::int64_t before = 0; rounds < 40; ++rounds) {
     ASSERT_TRUE(goesOn(before)) << "left stopped after " << rounds << " rounds\n" << ReadFileBytes(config / "out.log");
+    if (ended) break;
     before = Held();
     kill(updater, SIGTSTP);
     kill(updater, SIGCONT);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "fixtures/TempDir.h"
@@ -37,6 +38,27 @@ TEST(WindowsReplaceFileTest, AReadOnlyFileIsKept) {
   EXPECT_EQ(ReadFileBytes(file), "old\n");
   EXPECT_EQ(SortedNames(folder.path()), std::vector<std::string>{"hosts"});
   SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A folder or a hard link at one of the updater's own names is refused and
+// left as it was. (Symbolic links: tests/wine-links.sh, as Wine makes none.)
+TEST(WindowsReplaceFileTest, AnOwnFileNameHoldingAFolderOrAHardLinkIsLeftAlone) {
+  TempDir folder;
+  TempDir elsewhere;
+  const fs::path victim = elsewhere / "victim";
+  const fs::path file = folder / "update.log";
+  WriteFileBytes(victim, "victim's own\n");
+  ASSERT_TRUE(CreateHardLinkW(file.c_str(), victim.c_str(), nullptr)) << GetLastError();
+  EXPECT_NE(ErrorOf([&] { platform::TFileReplacement replacement(file); }).find("Refused to replace"),
+            std::string::npos);
+  EXPECT_EQ(platform::ReadOwnFileTail(file, 100), std::nullopt);
+  fs::remove(file);
+  fs::create_directory(file);
+  EXPECT_NE(ErrorOf([&] { platform::TFileReplacement replacement(file); }).find("Refused to replace"),
+            std::string::npos);
+  EXPECT_TRUE(fs::is_directory(file));
+  EXPECT_EQ(ReadFileBytes(victim), "victim's own\n");
+  EXPECT_EQ(SortedNames(folder.path()), std::vector<std::string>{"update.log"});
 }
 
 // Run only as the child of the next test: writes a replacement, says so,
