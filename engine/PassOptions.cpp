@@ -8,6 +8,7 @@ namespace orv {
 
 TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) {
   TPassOptions options;
+  options.ProductTitle = build.ProductTitle;
   options.PatchUrls = asked.PatchUrls.empty() ? build.PatchUrls : asked.PatchUrls;
   options.Channel = asked.Channel;
   options.RootUrls = options.PatchUrls;
