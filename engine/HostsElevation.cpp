@@ -29,7 +29,7 @@ struct TInputFolder {
 std::string StepFailure(int status) {
   switch (static_cast<THostsStepStatus>(status)) {
     case THostsStepStatus::InputRefused:
-      return Tr("the step with administrator rights refused the entries handed to it");
+      return Tr("the step with administrator rights refused the update list handed to it");
     case THostsStepStatus::HostsFileUnwritable:
       return Tr("it could not be written even with administrator rights");
     default:
