@@ -71,10 +71,7 @@ TEST(PrivateFolderTest, OnlyThisUserMayWriteThePrivateFolderAndWhatIsMadeInIt) {
   fs::remove_all(folder);
 }
 
-// Disabled: under Wine the check answers true for all three folders below
-// although the access list read back by name holds the entry for everyone;
-// not yet explained (the list read through the handle, or the check).
-TEST(PrivateFolderTest, DISABLED_AFolderOthersMayWriteIsRefused) {
+TEST(PrivateFolderTest, AFolderOthersMayWriteIsRefused) {
   TempDir base;
   const std::wstring own = L"(A;OICI;FA;;;" + UserSid() + L")";
   struct Case {
@@ -91,10 +88,10 @@ TEST(PrivateFolderTest, DISABLED_AFolderOthersMayWriteIsRefused) {
     const fs::path folder = base / std::to_string(i++);
     CreateFolderWith(folder, c.sddl);
     // Wine keeps a folder's access list only where the file system holds
-    // extended attributes; elsewhere it answers with one made from the
-    // mode bits, and there is nothing to tell apart.
+    // extended attributes; elsewhere it answers with one made from the mode
+    // bits (everyone may read), and there is nothing to tell apart.
     const std::wstring kept = AccessListText(folder);
-    if (i == 1 && kept.find(L"WD") == std::wstring::npos)
+    if (i == 1 && kept.find(L"(A;OICI;FA;;;WD)") == std::wstring::npos)
       GTEST_SKIP() << "this system did not keep the access list set; it answers " << testing::PrintToString(kept);
     EXPECT_FALSE(platform::OnlyThisUserMayWrite(folder)) << c.name;
   }
