@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
   // UTF-8 on every system.
   std::vector<std::string> arguments = orv::platform::ProgramArguments(argc, argv);
   // This program started again with administrator rights for the hosts file only.
-  if (int status = 0; orv::RunHostsStepIfAsked(arguments, status)) return status;
+  if (int status = 0; orv::RunHostsStepIfAsked(arguments, orv::TPassBuild::FromBuild(), status)) return status;
   orv::platform::CatchStopRequests(OnStopSignal);
   orv::SetTextLanguage(orv::i18n::ChooseLanguage(orv::platform::SystemLanguageTags()));
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/PackedList.h"
 #include "engine/PassFrontEnd.h"
 #include "engine/PassOptions.h"
 #include "engine/PassOutcome.h"
@@ -56,13 +57,15 @@ class GFilesThread {
   void CheckList(const std::vector<std::string>& lines);
   void ProcessQueue();
   void CheckSelf(const std::string& entry);
-  void PatchHosts(const std::vector<std::string>& entries);
+  // list: what the entries were read from, for the step with administrator
+  // rights to verify again.
+  void PatchHosts(const std::vector<std::string>& entries, const TPackedList& list);
 
  private:
   void RunPass();
   // Hands the servers' channel offer to the front end, when it asks for one.
   void OfferChannels();
-  void ApplyList(const TListFile& list);
+  void ApplyList(const TListFile& list, const TPackedList& packed);
   // False when the entry's download failed and the queue stops.
   bool ProcessEntry(std::size_t i, TPackedPrefetcher& ahead, std::deque<TQueuedUnpack>& pipeline, bool& failed);
   // The i-th queued entry's packed file, its file gauge set for it.

@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "engine/HostsStep.h"
+#include "engine/HostsStepInput.h"
 #include "engine/PassContext.h"
 #include "i18n/Texts.h"
-#include "support/Stream.h"
 #include "support/TempFolder.h"
+#include "support/Utf8Path.h"
 #include "support/platform/Elevation.h"
 
 namespace orv {
@@ -17,23 +18,18 @@ namespace fs = std::filesystem;
 
 // The folder of the step's input, gone on every path.
 struct TInputFolder {
-  fs::path path = MakeTempFolder("orv-hosts-");
+  fs::path path = MakePrivateTempFolder("orv-hosts-");
   ~TInputFolder() {
     std::error_code ignored;
     fs::remove_all(path, ignored);
   }
 };
 
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 // Why the step ended without the hosts file changed, for its exit status.
 std::string StepFailure(int status) {
   switch (static_cast<THostsStepStatus>(status)) {
     case THostsStepStatus::InputRefused:
-      return Tr("the step with administrator rights refused the entries handed to it");
+      return Tr("the step with administrator rights refused the update list handed to it");
     case THostsStepStatus::HostsFileUnwritable:
       return Tr("it could not be written even with administrator rights");
     default:
@@ -48,7 +44,7 @@ void ReportNotChanged(TPassContext& pass, const std::string& cause) {
 
 }  // namespace
 
-void ApplyHostsWithRights(TPassContext& pass, const std::vector<std::string>& entries) {
+void ApplyHostsWithRights(TPassContext& pass, const TPackedList& list) {
   if (!pass.Options().AskForRights) {
     // One literal, so that the catalogue check finds it.
     ReportNotChanged(
@@ -57,16 +53,12 @@ void ApplyHostsWithRights(TPassContext& pass, const std::vector<std::string>& en
     return;
   }
   try {
-    // A fresh folder open to this user only, a new file in it.
+    // A fresh folder open to this user only.
     const TInputFolder folder;
-    const fs::path input = folder.path / "hosts-entries.txt";
-    {
-      const std::string text = HostsStepInput(entries);
-      TFileStream file(input, TFileMode::fmCreate);
-      file.WriteBuffer(text.data(), static_cast<std::int32_t>(text.size()));
-    }
+    const TPassOptions& options = pass.Options();
+    WriteHostsStepInput(folder.path, {Utf8Path(pass.GameFolder()), options.Channel, list}, options.ProductTitle);
     pass.ShowStatus(Tr("Asking for administrator rights to change Hosts"));
-    const int status = platform::RunSelfElevated({std::string(kApplyHostsCommand), Utf8(input)});
+    const int status = platform::RunSelfElevated({std::string(kApplyHostsCommand), Utf8Text(folder.path)});
     if (status != static_cast<int>(THostsStepStatus::Applied)) {
       ReportNotChanged(pass, StepFailure(status));
       return;

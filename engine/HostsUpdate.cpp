@@ -35,7 +35,7 @@ void WriteHostsLines(platform::TFileReplacement& replacement, const std::vector<
   replacement.Commit();
 }
 
-void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries) {
+void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries, const TPackedList& list) {
   const std::string& hostsPath = pass.Options().HostsPath;
   const std::filesystem::path file = hostsPath.empty() ? platform::SystemHostsFile() : Utf8Path(hostsPath);
   const std::optional<std::vector<std::string>> patched = PatchedHostsLines(file, entries);
@@ -46,7 +46,7 @@ void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries
   } catch (const EInOutError& error) {
     // The elevated step knows only the system's hosts file.
     if (hostsPath.empty() && platform::ElevationAvailable()) {
-      ApplyHostsWithRights(pass, entries);
+      ApplyHostsWithRights(pass, list);
       return;
     }
     throw EInOutError(Tr("{cause}. Changing the hosts file needs administrator rights: run the updater once as "

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PackedList.h"
 #include "support/platform/ReplaceFile.h"
 
 namespace orv {
@@ -16,7 +17,9 @@ class TPassContext;
 // Where the player may not change the system's hosts file, Windows asks for
 // administrator rights for one step that changes it (HostsStep.h); when
 // that is refused or fails, the pass goes on and reports what was not done.
-void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries);
+// list: the packed list the entries were read from, which that step
+// verifies again.
+void UpdateHostsFile(TPassContext& pass, const std::vector<std::string>& entries, const TPackedList& list);
 
 // What the pass and its elevated step share:
 // the hosts file's new lines with the entries added, nothing when all are in

@@ -40,7 +40,7 @@ class EListUnusable : public Exception {
 TListSource::TListSource(TPassContext& pass, TDownloader& downloads, TPatchServers& servers)
     : pass_(pass), downloads_(downloads), servers_(servers) {}
 
-std::optional<std::string> TListSource::ObtainList() {
+std::optional<TObtainedList> TListSource::ObtainList() {
   // Every server is asked: a lagging mirror must not hold players back
   // while another has the newer release.
   std::optional<TServerList> chosen;
@@ -68,7 +68,7 @@ std::optional<std::string> TListSource::ObtainList() {
   // let an older signed list back in.
   if (!pass_.Options().ListPublicKey.empty() && chosen->revision > pass_.Options().VerifiedRevision)
     pass_.Calls().StoreVerifiedRevision(chosen->revision);
-  return std::move(chosen->text);
+  return std::move(chosen->list);
 }
 
 TListSource::TServerList TListSource::ListFrom(std::size_t server) {
@@ -101,10 +101,12 @@ TListSource::TServerList TListSource::JudgedList(const std::string& packed, cons
            {{"url", url}, {"size", std::to_string(packed.size())}, {"start", QuotedForMessage(packed.substr(0, 16))}}));
   }
   pass_.ShowStatus("");
-  if (!pass_.Options().ListPublicKey.empty()) CheckListSignature(packed, url, TSignedKind::UpdateList, kept);
   TServerList list;
+  list.list.packed.bytes = packed;
+  if (!pass_.Options().ListPublicKey.empty())
+    list.list.packed.signature = CheckListSignature(packed, url, TSignedKind::UpdateList, kept);
   try {
-    list.text = UnpackList(packed);
+    list.list.text = UnpackList(packed);
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {
@@ -115,7 +117,7 @@ TListSource::TServerList TListSource::JudgedList(const std::string& packed, cons
   // A signed list that cannot be applied (another kind of file signed with
   // the same key, say) is as unusable as a damaged one.
   try {
-    const TListFile reader = TListFile::FromText(list.text, pass_.GameFolder() + kListName);
+    const TListFile reader = TListFile::FromText(list.list.text, pass_.GameFolder() + kListName);
     list.revision = SettingValue(reader, "Rev");
     SettingValue(reader, "ModHosts");
   } catch (const Exception& error) {
@@ -143,8 +145,8 @@ void TListSource::CheckListRevision(std::int32_t revision) const {
 
 // Judged only for a list that arrived, so a list that cannot be had is
 // reported as such, not as unsigned.
-void TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind,
-                                     bool listKept) {
+std::string TListSource::CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind,
+                                            bool listKept) {
   const std::string signatureUrl = url + std::string(kSignatureSuffix);
   std::string signature;
   try {
@@ -152,6 +154,7 @@ void TListSource::CheckListSignature(const std::string& packedList, const std::s
       throw EListSignatureError(Tr("it is not signed: its signature {url} cannot be downloaded: {cause}",
                                    {{"url", signatureUrl}, {"cause", downloads_.DownloadFailure()}}));
     VerifyListBytes(packedList, signature, pass_.Options().ListPublicKey, kind, pass_.Options().Channel);
+    return signature;
   } catch (const ECancelled&) {
     throw;
   } catch (const std::exception& error) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/PackedList.h"
 #include "support/ListSignature.h"
 #include "support/RevalidationCache.h"
 
@@ -21,6 +22,12 @@ class TPatchServers;
 
 inline constexpr const char* kListName = "files.lst";
 
+// The list a pass applies: its unpacked text and what it was unpacked from.
+struct TObtainedList {
+  std::string text;
+  TPackedList packed;
+};
+
 class TListSource {
  public:
   TListSource(TPassContext& pass, TDownloader& downloads, TPatchServers& servers);
@@ -29,7 +36,7 @@ class TListSource {
   // valid ones (the first server's of those on a tie), or nothing, every
   // server's cause reported, when none could be had. The server it came
   // from is the one whose list the pass applies.
-  std::optional<std::string> ObtainList();
+  std::optional<TObtainedList> ObtainList();
   // The tree's side list when it belongs to the list of this revision and
   // its sizes are plausible for the queued files; without it, every file
   // comes whole.
@@ -40,7 +47,7 @@ class TListSource {
 
  private:
   struct TServerList {
-    std::string text;
+    TObtainedList list;
     std::int32_t revision = 0;
   };
   // One server's list; raises what makes it unusable.
@@ -53,8 +60,9 @@ class TListSource {
   TFetched FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes, bool ask);
   // Drops the kept copies of url and its signature.
   void ForgetList(const std::string& url);
-  // listKept: the signature's kept copy may stand in for it too.
-  void CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind, bool listKept);
+  // listKept: the signature's kept copy may stand in for it too. Returns
+  // the signature.
+  std::string CheckListSignature(const std::string& packedList, const std::string& url, TSignedKind kind, bool listKept);
   // With a key built in, a list older than the one applied, or than a signed
   // one already received, is refused.
   void CheckListRevision(std::int32_t revision) const;

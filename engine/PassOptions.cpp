@@ -16,6 +16,7 @@ std::int64_t StallFloorFor(std::int64_t maxBytesPerSecond) {
 
 TPassOptions PassOptionsFor(const TPassBuild& build, const TPassRequest& asked) {
   TPassOptions options;
+  options.ProductTitle = build.ProductTitle;
   options.PatchUrls = asked.PatchUrls.empty() ? build.PatchUrls : asked.PatchUrls;
   options.Channel = asked.Channel;
   options.RootUrls = options.PatchUrls;

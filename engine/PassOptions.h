@@ -25,6 +25,8 @@ namespace orv {
 inline constexpr std::int64_t kDefaultMaxListSize = std::int64_t{64} << 20;
 
 struct TPassOptions {
+  // Names the player's settings the pass keeps values in.
+  std::string ProductTitle;
   // The patch servers' base URLs, in the order they are tried: the folder
   // of the release channel on each.
   std::vector<std::string> PatchUrls;

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kGroup = "Updater";
 constexpr const char* kVerifiedRevisionKey = "VerifiedRevision";
 constexpr const char* kChannelKey = "Channel";
+constexpr const char* kHostsListKey = "HostsList";
 
 bool KeptAsItIs(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -65,6 +66,8 @@ std::string VerifiedRevisionKey(const fs::path& gameFolder, const std::string& c
 
 std::string ChannelKey(const fs::path& gameFolder) { return FolderKey(kChannelKey, gameFolder); }
 
+std::string HostsListKey(const fs::path& gameFolder) { return FolderKey(kHostsListKey, gameFolder); }
+
 std::string ReadChannelChoice(const SettingsStore& store, const fs::path& gameFolder) {
   const std::string stored = store.Read(kGroup, ChannelKey(gameFolder)).value_or("");
   return IsChannelName(stored) ? stored : std::string();
@@ -89,5 +92,9 @@ std::int32_t RevisionStore::ReadVerified() const { return ReadNumber(store_, ver
 void RevisionStore::WriteVerified(std::int32_t revision) {
   store_.Write(kGroup, verifiedKey_, std::to_string(revision));
 }
+
+std::string RevisionStore::ReadHostsListSum() const { return store_.Read(kGroup, hostsListKey_).value_or(""); }
+
+void RevisionStore::WriteHostsListSum(const std::string& sum) { store_.Write(kGroup, hostsListKey_, sum); }
 
 }  // namespace orv

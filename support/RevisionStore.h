@@ -29,6 +29,8 @@ inline constexpr const char* kSharedRevisionKey = "Revision";
 std::string RevisionKey(const std::filesystem::path& gameFolder, const std::string& channel = "");
 // The same with "VerifiedRevision." (or "VerifiedRevision-NAME.") in front.
 std::string VerifiedRevisionKey(const std::filesystem::path& gameFolder, const std::string& channel = "");
+// The same with "HostsList." in front, one for every channel.
+std::string HostsListKey(const std::filesystem::path& gameFolder);
 // The player's release channel for the folder, "Channel." in front: a
 // channel's name, or empty (none stored) for the root's.
 std::string ChannelKey(const std::filesystem::path& gameFolder);
@@ -49,7 +51,8 @@ class RevisionStore {
                 const std::string& channel = "")
       : store_(productTitle),
         key_(RevisionKey(gameFolder, channel)),
-        verifiedKey_(VerifiedRevisionKey(gameFolder, channel)) {}
+        verifiedKey_(VerifiedRevisionKey(gameFolder, channel)),
+        hostsListKey_(HostsListKey(gameFolder)) {}
 
   // -1 when nothing is stored for the folder or the stored text is not a
   // whole number.
@@ -57,6 +60,11 @@ class RevisionStore {
   void Write(std::int32_t revision);
   std::int32_t ReadVerified() const;
   void WriteVerified(std::int32_t revision);
+  // Without a key built in: the MD5 sum of the packed list whose hosts
+  // entries the pass last handed to the step with administrator rights,
+  // which applies no other list's; empty when none is kept.
+  std::string ReadHostsListSum() const;
+  void WriteHostsListSum(const std::string& sum);
 
   const std::filesystem::path& Location() const { return store_.Location(); }
 
@@ -64,6 +72,7 @@ class RevisionStore {
   SettingsStore store_;
   std::string key_;
   std::string verifiedKey_;
+  std::string hostsListKey_;
 };
 
 }  // namespace orv

@@ -51,6 +51,7 @@ void RunPass(RecordingFrontEnd& frontEnd, const std::filesystem::path& gameFolde
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(gameFolder);
   TPassOptions options;
+  options.ProductTitle = settings.productTitle;
   options.Http.connectTimeoutSeconds = 5;
   options.Http.stallTimeoutSeconds = settings.stallTimeoutSeconds;
   options.PatchUrls = settings.patchUrls;

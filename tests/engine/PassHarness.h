@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+#include "BuildSettings.h"
 #include "engine/GetFilesThr.h"
 #include "engine/PassFrontEnd.h"
 #include "engine/PassOutcome.h"
@@ -65,6 +66,9 @@ class RecordingFrontEnd : public TQueuedFrontEnd {
 };
 
 struct PassSettings {
+  // Names the settings the pass keeps values in; the build's, as the real
+  // updater's step reads them.
+  std::string productTitle = settings::ProductTitle;
   std::vector<std::string> patchUrls;  // none: the test's nginx
   std::string channel;                 // the release channel whose tree patchUrls name
   bool fullCheck = false;

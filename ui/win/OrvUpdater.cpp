@@ -16,7 +16,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // This program started again with administrator rights for the hosts file only.
-  if (int status = 0; orv::RunHostsStepIfAsked(orv::platform::ProgramArguments(0, nullptr), status)) return status;
+  if (int status = 0; orv::RunHostsStepIfAsked(orv::platform::ProgramArguments(0, nullptr), orv::TPassBuild::FromBuild(), status)) return status;
   // A single-threaded apartment on the window thread, for the WebBrowser
   // control, the picture decoder and the shell link.
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);

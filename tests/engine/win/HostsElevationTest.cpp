@@ -1,6 +1,7 @@
 // The system's hosts file changed by the updater's elevated step while the
 // pass keeps the player's rights: the real update-client.exe run as that
-// step, and passes whose consent prompt is stood in for through the
+// step (built without a key: it applies only the list the pass last handed
+// over), and passes whose consent prompt is stood in for through the
 // platform's seam (Wine has no consent prompt and gives every program
 // every right; a read-only hosts file stands for one the player may not
 // change).
@@ -8,13 +9,19 @@
 #include <windows.h>
 
 #include "PassHarness.h"
+#include "BuildSettings.h"
 #include "engine/HostsElevation.h"
 #include "engine/HostsStep.h"
+#include "engine/HostsStepInput.h"
 #include "fixtures/win/ChildProcess.h"
 #include "fixtures/win/SystemHostsLock.h"
+#include "support/RevisionStore.h"
+#include "support/TempFolder.h"
 #include "support/Utf8Path.h"
 #include "support/platform/Elevation.h"
 #include "support/platform/HostsFile.h"
+#include "support/platform/PrivateFolder.h"
+#include "support/platform/SettingsStore.h"
 
 namespace orv::test {
 namespace {
@@ -36,6 +43,7 @@ class HostsElevationTest : public PassTest {
     WriteFileBytes(hosts, kOriginal);
   }
   void TearDown() override {
+    SettingsStore(settings::ProductTitle).Remove("Updater", HostsListKey(game.path()));
     platform::SetElevatedRunner({});
     SetReadOnly(false);
     WriteFileBytes(hosts, saved);
@@ -50,9 +58,9 @@ class HostsElevationTest : public PassTest {
     TChildProcess step(UPDATE_CLIENT, command, log.path(), log / "step.log");
     return step.WaitFor(std::chrono::seconds(60));
   }
-  void PublishHostsList() {
+  void PublishHostsList(const std::vector<std::string>& entries = kEntries) {
     tree.SetSetting("ModHosts", "1");
-    for (const std::string& entry : kEntries) tree.AddLine("hosts", entry);
+    for (const std::string& entry : entries) tree.AddLine("hosts", entry);
     tree.AddFile("files_critical", "a.dat", "a");
   }
 
@@ -62,18 +70,21 @@ class HostsElevationTest : public PassTest {
   TempDir log;
 };
 
-TEST_F(HostsElevationTest, TheElevatedStepAppliesExactlyItsEntriesAndRefusesATamperedInput) {
-  WriteFileBytes(log / "entries.txt", HostsStepInput(kEntries));
-  EXPECT_EQ(Step({"--apply-hosts", (log / "entries.txt").string()}), 0) << ReadFileBytes(log / "step.log");
+TEST_F(HostsElevationTest, TheElevatedStepAppliesOnlyTheListHandedOver) {
+  PublishHostsList();
+  const std::string handed = Bzip2Pack(tree.ListText());
+  const fs::path input = MakePrivateTempFolder("orvtest-hosts-");
+  WriteHostsStepInput(input, {game.path(), "", {handed, ""}}, settings::ProductTitle);
+  EXPECT_EQ(Step({"--apply-hosts", input.string()}), 0) << ReadFileBytes(log / "step.log");
   EXPECT_EQ(ReadFileBytes(hosts), kPatched);
 
+  // A list naming other entries in its place.
   WriteFileBytes(hosts, kOriginal);
-  std::string tampered = HostsStepInput(kEntries);
-  tampered.insert(tampered.find("end 2"), "192.0.2.66|bank.example\n");
-  WriteFileBytes(log / "entries.txt", tampered);
-  EXPECT_EQ(Step({"--apply-hosts", (log / "entries.txt").string()}),
-            static_cast<long>(THostsStepStatus::InputRefused));
+  tree.AddLine("hosts", "192.0.2.66|bank.example");
+  WriteFileBytes(input / "files.lst.bz2", Bzip2Pack(tree.ListText()));
+  EXPECT_EQ(Step({"--apply-hosts", input.string()}), static_cast<long>(THostsStepStatus::InputRefused));
   EXPECT_EQ(ReadFileBytes(hosts), kOriginal);
+  fs::remove_all(input);
 }
 
 // The pass hands the list's entries to the step, which here runs with the
@@ -83,9 +94,12 @@ TEST_F(HostsElevationTest, APassWithoutRightsHandsTheEntriesToTheElevatedStep) {
   SetReadOnly(true);
   std::vector<std::string> asked;
   std::string handed;
+  bool onlyThisUser = false;
   platform::SetElevatedRunner([&](const std::vector<std::string>& arguments) {
     asked = arguments;
-    handed = ReadFileBytes(Utf8Path(arguments.at(1)));
+    const fs::path input = Utf8Path(arguments.at(1));
+    handed = ReadFileBytes(input / "files.lst.bz2");
+    onlyThisUser = platform::OnlyThisUserMayWrite(input) && platform::OnlyThisUserMayWrite(input / "request.txt");
     SetReadOnly(false);
     return static_cast<int>(Step(arguments));
   });
@@ -95,7 +109,8 @@ TEST_F(HostsElevationTest, APassWithoutRightsHandsTheEntriesToTheElevatedStep) {
   EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_EQ(asked[0], "--apply-hosts");
-  EXPECT_EQ(handed, HostsStepInput(kEntries));
+  EXPECT_EQ(handed, ReadFileBytes(tree.PatchFolder() / "files.lst.bz2"));
+  EXPECT_TRUE(onlyThisUser) << "others may write the step's input";
   EXPECT_FALSE(fs::exists(Utf8Path(asked[1]))) << "the step's input is left behind";
   EXPECT_EQ(ReadFileBytes(hosts), kPatched);
   EXPECT_TRUE(Shown(pass, "Asking for administrator rights to change Hosts"));
