@@ -90,7 +90,7 @@ TEST_F(DroppedFilesTest, AReleaseThatDropsFiveFilesLeavesNoneThePlayerDidNotChan
                                                       {"maps/e.dat", "e"}};
   for (const auto& [path, content] : dropped) WriteFileBytes(release / path, content);
   WriteFileBytes(release / "changed.dat", "as released");
-  WriteFileBytes(release / "deleted.dat", "as released");
+  WriteFileBytes(release / "deleted.dat", "deleted as released");
   WriteFileBytes(release / "keep.dat", "keep");
   Build();
   const PassRecord install = Pass(-1);
