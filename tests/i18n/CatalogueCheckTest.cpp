@@ -75,6 +75,7 @@ const std::set<std::string> kNeverShown = {
     "#-------- Added by OrvUpdater --------",
     "orv unpack cache 1",
     "orv revalidation cache 1",
+    "orv applied list 1",
     "Mendwright signature of ",
     "the input is no plain file",
     "the input is larger than any list's entries",
