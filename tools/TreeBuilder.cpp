@@ -16,7 +16,6 @@
 #include "support/Misc.h"
 #include "support/Stream.h"
 #include "support/Utf8Path.h"
-#include "support/WholeNumber.h"
 #include "support/md5.h"
 #include "support/platform/ReplaceFile.h"
 #include "tools/DroppedList.h"
@@ -25,7 +24,6 @@
 #include "tools/PackedFile.h"
 #include "tools/PathPattern.h"
 #include "tools/ReleaseFolder.h"
-#include "tools/UnpackedList.h"
 #include "tools/VersionStore.h"
 #include "tools/ZstdCopies.h"
 
