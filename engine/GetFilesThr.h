@@ -66,6 +66,15 @@ class GFilesThread {
   // Hands the servers' channel offer to the front end, when it asks for one.
   void OfferChannels();
   void ApplyList(const TListFile& list, const TPackedList& packed);
+  // Queues the entries whose file is missing, or no regular file, looking
+  // at each once and at no content: the normal files between releases.
+  void QueueMissing(const std::vector<std::string>& lines);
+  // An entry whose file is a link, or behind one, or cannot be read.
+  void RefuseEntry(const std::string& path, const std::string& cause);
+  // Removes the files the list gives as dropped and, after a switch of
+  // channel, those the other channel's applied list named, where they still
+  // hold what a release put there; then keeps this list as the applied one.
+  void RemoveDropped(const TListFile& list);
   // False when the entry's download failed and the queue stops.
   bool ProcessEntry(std::size_t i, TPackedPrefetcher& ahead, std::deque<TQueuedUnpack>& pipeline, bool& failed);
   // The i-th queued entry's packed file, its file gauge set for it.
@@ -92,6 +101,7 @@ class GFilesThread {
   std::vector<std::string> downloadQueue_;
   std::int32_t listRevision_ = 0;
   bool queueInstalled_ = false;  // the queue ran and every file of it is in place
+  std::size_t filesRemoved_ = 0;
 };
 
 }  // namespace orv

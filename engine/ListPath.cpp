@@ -1,5 +1,7 @@
 #include "engine/ListPath.h"
 
+#include <algorithm>
+
 #include "engine/WorkFolder.h"
 #include "support/Misc.h"
 
@@ -23,6 +25,13 @@ std::optional<std::string> GameFolderPath(std::string_view listPath) {
   }
   if (TWorkFolder::Holds(relative)) return std::nullopt;
   return relative;
+}
+
+std::string PathCaseKey(std::string_view listPath) {
+  std::string key = ReplaceText(listPath, "\\", "/");
+  std::transform(key.begin(), key.end(), key.begin(),
+                 [](unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  return key;
 }
 
 }  // namespace orv

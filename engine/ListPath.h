@@ -13,4 +13,8 @@ namespace orv {
 // "." or ".." component, or lies in the updater's working folder.
 std::optional<std::string> GameFolderPath(std::string_view listPath);
 
+// One key for the spellings of a list path that Windows takes for one file:
+// "/" between folders, ASCII letters in lower case.
+std::string PathCaseKey(std::string_view listPath);
+
 }  // namespace orv

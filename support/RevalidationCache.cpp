@@ -18,12 +18,6 @@ constexpr const char* kFormatLine = "orv revalidation cache 1";
 // The header lines beyond the URL: format, validators, size and digest.
 constexpr std::uintmax_t kLongestHeader = 1024;
 
-std::string DigestOf(std::string_view bytes) {
-  TMD5Context context;
-  context.Update(bytes.data(), bytes.size());
-  return DigestToHex(context.Finish());
-}
-
 bool OneLine(std::string_view text) { return text.find_first_of("\r\n") == std::string_view::npos; }
 
 }  // namespace
@@ -58,7 +52,7 @@ std::optional<TRevalidationCache::TEntry> TRevalidationCache::Load(std::string_v
     if (!bodySize || *bodySize > maxBytes) return std::nullopt;
     entry.body.resize(static_cast<std::size_t>(*bodySize));
     if (!cache.read(entry.body.data(), static_cast<std::streamsize>(entry.body.size())) ||
-        cache.peek() != std::char_traits<char>::eof() || DigestOf(entry.body) != digest)
+        cache.peek() != std::char_traits<char>::eof() || HexDigestOf(entry.body) != digest)
       return std::nullopt;
     return entry;
   } catch (const std::exception&) {
@@ -76,7 +70,7 @@ void TRevalidationCache::Store(std::string_view url, const TEntry& entry) const 
     fs::create_directories(folder_);
     platform::TFileReplacement cache(FileOf(url));
     cache.Write(std::string(kFormatLine) + "\n" + std::string(url) + "\n" + entry.etag + "\n" + entry.lastModified +
-                "\n" + std::to_string(entry.body.size()) + "\n" + DigestOf(entry.body) + "\n");
+                "\n" + std::to_string(entry.body.size()) + "\n" + HexDigestOf(entry.body) + "\n");
     cache.Write(entry.body);
     cache.Commit();
   } catch (const std::exception&) {

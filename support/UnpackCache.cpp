@@ -14,12 +14,6 @@ namespace {
 
 constexpr const char* kFormatLine = "orv unpack cache 1";
 
-std::string DigestOf(std::string_view bytes) {
-  TMD5Context context;
-  context.Update(bytes.data(), bytes.size());
-  return DigestToHex(context.Finish());
-}
-
 }  // namespace
 
 TUnpackCache::TUnpackCache(fs::path cacheFile) : cacheFile_(std::move(cacheFile)) {}
@@ -37,7 +31,7 @@ std::optional<std::string> TUnpackCache::Restore(std::string_view packed) const 
     std::string held(packed.size(), '\0');
     if (!cache.read(held.data(), static_cast<std::streamsize>(held.size())) || held != packed) return std::nullopt;
     std::string unpacked((std::istreambuf_iterator<char>(cache)), std::istreambuf_iterator<char>());
-    if (DigestOf(unpacked) != digest) return std::nullopt;
+    if (HexDigestOf(unpacked) != digest) return std::nullopt;
     return unpacked;
   } catch (const std::exception&) {
     return std::nullopt;
@@ -49,7 +43,7 @@ void TUnpackCache::Store(std::string_view packed, std::string_view unpacked) con
     if (packed.size() + unpacked.size() > kMaxCachedBytes) return;
     fs::create_directories(cacheFile_.parent_path());
     platform::TFileReplacement cache(cacheFile_);
-    cache.Write(std::string(kFormatLine) + "\n" + std::to_string(packed.size()) + "\n" + DigestOf(unpacked) + "\n");
+    cache.Write(std::string(kFormatLine) + "\n" + std::to_string(packed.size()) + "\n" + HexDigestOf(unpacked) + "\n");
     cache.Write(packed);
     cache.Write(unpacked);
     cache.Commit();

@@ -231,6 +231,12 @@ TMD5Digest DigestOfPieces(const Source& source) noexcept {
 
 }  // namespace
 
+std::string HexDigestOf(std::string_view bytes) {
+  TMD5Context context;
+  context.Update(bytes.data(), bytes.size());
+  return DigestToHex(context.Finish());
+}
+
 TMD5Digest FileDigest(const std::filesystem::path& path) noexcept { return DigestOfPieces(path); }
 
 TMD5Digest FileDigest(const TFileStream& file) noexcept { return DigestOfPieces(file.Descriptor()); }

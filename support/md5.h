@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace orv {
 
@@ -34,6 +35,9 @@ void Md5Blocks(std::uint32_t* state, const std::uint8_t* blocks, std::size_t cou
 // The 32-character text form: two digits per byte, byte 0 first, high half
 // first, digits "0123456789abcdef".
 std::string DigestToHex(const TMD5Digest& digest);
+
+// The text form of the digest of bytes held in memory.
+std::string HexDigestOf(std::string_view bytes);
 
 // The MD5 computation steps (start, update, finish), for bytes that come in
 // pieces: a stream being written or downloaded, a folder's listing.

@@ -16,40 +16,20 @@
 #include "support/Misc.h"
 #include "support/Stream.h"
 #include "support/Utf8Path.h"
-#include "support/WholeNumber.h"
 #include "support/md5.h"
 #include "support/platform/ReplaceFile.h"
+#include "tools/DroppedList.h"
 #include "tools/KeyFiles.h"
 #include "tools/ListFieldRules.h"
 #include "tools/PackedFile.h"
 #include "tools/PathPattern.h"
 #include "tools/ReleaseFolder.h"
-#include "tools/UnpackedList.h"
 #include "tools/VersionStore.h"
 #include "tools/ZstdCopies.h"
 
 namespace orv::tools {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* kPackedList = "files.lst.bz2";
-
-}  // namespace
-
-TPublishedTree ReadPublishedTree(const fs::path& out) {
-  TPublishedTree tree;
-  if (!fs::exists(out / kPackedList)) return tree;
-  const TUnpackedList unpacked(out / kPackedList);
-  tree.revision = ParseWholeNumber(unpacked.List().ReadValue("settings", "Rev"));
-  for (const char* section : {"self", "files_critical", "files_normal"}) {
-    for (const std::string& line : unpacked.List().ReadSection(section)) {
-      if (const std::optional<TListEntry> entry = TListEntry::Parse(line)) tree.entries[entry->path] = *entry;
-    }
-  }
-  return tree;
-}
 
 namespace {
 
@@ -304,6 +284,9 @@ TBuildReport BuildTree(const TBuildOptions& options) {
   for (std::size_t i = 0; i < files.size(); ++i)
     (IsCritical(options, files[i]) ? list.critical : list.normal).push_back(entries[i]);
   report.files = files.size() + (list.self ? 1 : 0);
+  // Before the side list records this build's versions, which forgets the dropped paths' ones.
+  if (!options.keepDropped) list.dropped = DroppedFiles(tree, versions, list);
+  report.dropped = list.dropped.size();
   const TSideList side = PublishSideList(options, list, tree, versions, secretKey, report);
   Publish(options, list, secretKey);
   RemoveUnlistedDeltas(options.out, side);

@@ -9,6 +9,7 @@
 
 #include "support/ListSignature.h"
 #include "tools/DeltaMaker.h"
+#include "tools/PublishedTree.h"
 #include "tools/UpdateList.h"
 
 namespace orv::tools {
@@ -35,6 +36,9 @@ struct TBuildOptions {
   TDeltaSettings deltas;
   // Whether every listed file also gets its zstd copy.
   bool zstd = true;
+  // Leave the files dropped since earlier releases out of the list, so
+  // that updaters keep them.
+  bool keepDropped = false;
 };
 
 struct TBuildReport {
@@ -43,16 +47,8 @@ struct TBuildReport {
   std::vector<std::string> packed;    // release paths packed by this build
   TDeltaReport deltas;
   std::size_t zstd = 0;  // zstd copies the side list names
+  std::size_t dropped = 0;  // files listed as dropped, for updaters to remove
 };
-
-// What a tree lists now: its revision and entries.
-struct TPublishedTree {
-  std::optional<std::int32_t> revision;
-  std::map<std::string, TListEntry> entries;  // by list path
-};
-
-// The tree in folder; nothing when it holds no list yet.
-TPublishedTree ReadPublishedTree(const std::filesystem::path& folder);
 
 // Writes a packed list (or any signed file) and, with a key, its signature
 // as that kind of file of that channel; without one, an old signature is

@@ -1,5 +1,6 @@
 #include "tools/UpdateList.h"
 
+#include "engine/DroppedFiles.h"
 #include "support/Misc.h"
 #include "support/WholeNumber.h"
 
@@ -26,6 +27,12 @@ std::vector<std::string> Lines(const std::vector<TListEntry>& entries) {
 
 std::string TListEntry::Line() const { return path + "|" + sum + "|" + std::to_string(packedSize); }
 
+std::string TDroppedEntry::Line() const {
+  std::string line = path;
+  for (const std::string& sum : sums) line += "|" + sum;
+  return line;
+}
+
 std::optional<TListEntry> TListEntry::Parse(const std::string& line) {
   const TFieldList fields = SplitFields(line, "|");
   if (fields.size() < 3) return std::nullopt;
@@ -44,6 +51,9 @@ std::string ListText(const TUpdateList& list) {
   AppendSection(text, "self", list.self ? std::vector<std::string>{list.self->Line()} : std::vector<std::string>{});
   AppendSection(text, "files_critical", Lines(list.critical));
   AppendSection(text, "files_normal", Lines(list.normal));
+  std::vector<std::string> dropped;
+  for (const TDroppedEntry& entry : list.dropped) dropped.push_back(entry.Line());
+  AppendSection(text, kDroppedSection, dropped);
   return text;
 }
 

@@ -21,6 +21,16 @@ struct TListEntry {
   static std::optional<TListEntry> Parse(const std::string& line);
 };
 
+// A file an earlier release listed and this one does not: its list path
+// and every sum it had in the releases the tree knows, newest first.
+// Updaters remove it where it still holds one of them.
+struct TDroppedEntry {
+  std::string path;
+  std::vector<std::string> sums;
+
+  std::string Line() const;
+};
+
 struct THostEntry {
   std::string address;
   std::string name;
@@ -33,6 +43,7 @@ struct TUpdateList {
   std::optional<TListEntry> self;
   std::vector<TListEntry> critical;
   std::vector<TListEntry> normal;
+  std::vector<TDroppedEntry> dropped;
 };
 
 // The list's text, every line ending in CR LF as the updater's platform

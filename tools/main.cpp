@@ -41,9 +41,10 @@ int Build(TBuildOptions& options, const std::vector<std::pair<std::string, std::
           const std::string& channel, const std::string& channelTitle) {
   for (const auto& [address, name] : hosts) options.hosts.push_back({address, name});
   const TBuildReport report = BuildChannel(options, channel, channelTitle);
-  std::printf("Revision %d: %zu files listed, %zu packed anew, %zu deltas (%zu made anew), %zu zstd copies, in %s%s\n",
+  std::printf("Revision %d: %zu files listed, %zu packed anew, %zu deltas (%zu made anew), %zu zstd copies, "
+              "%zu dropped files listed for removal, in %s%s\n",
               report.revision, report.files, report.packed.size(), report.deltas.listed, report.deltas.made, report.zstd,
-              options.out.string().c_str(), options.secretKeyFile.empty() ? "" : " (lists signed)");
+              report.dropped, options.out.string().c_str(), options.secretKeyFile.empty() ? "" : " (lists signed)");
   return 0;
 }
 
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
   bool noZstd = false;
   buildCommand->add_flag("--no-zstd", noZstd,
                          "Write no zstd copies of the files (updaters then fetch every whole file as .bz2)");
+  buildCommand->add_flag("--keep-dropped", build.keepDropped,
+                         "List no files dropped since earlier releases (updaters then leave them in players' folders)");
   buildCommand->add_option("-k,--sign-key", secretKeyFile, "Secret key file from keygen: sign the list")
       ->check(kExistingFile);
   buildCommand->add_option("--channel", channel,

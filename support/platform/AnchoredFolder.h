@@ -79,6 +79,10 @@ class TAnchoredFolder {
   void MoveIntoPlace(const std::string& from, const std::string& to) const;
   // Removes a file, or a link itself; nothing to remove is no error.
   void RemoveFile(const std::string& relative) const;
+  // Removes the folder when it holds nothing; false, and nothing done, when
+  // it holds anything, is missing, or is no folder (a link to one
+  // included). A link on the way still raises.
+  bool RemoveEmptyFolder(const std::string& relative) const;
   // Removes a folder with all it holds; links in it are removed, never
   // followed. Nothing to remove is no error.
   void RemoveTree(const std::string& relative) const;

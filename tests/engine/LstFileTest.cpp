@@ -71,6 +71,32 @@ TEST_F(ListFileTest, WorkedExample) {
   EXPECT_EQ(list.ReadValue("settings", "Rev"), "57");
 }
 
+// Every query a pass makes of the list, in the pass's order.
+std::vector<Entries> PassQueries(const TListFile& list) {
+  return {{list.ReadValue("settings", "Rev")}, {list.ReadValue("settings", "ModHosts")}, list.ReadSection("hosts"),
+          list.ReadSection("self"),         list.ReadSection("files_critical"),   list.ReadSection("files_normal")};
+}
+
+// A section of files a release dropped, wherever it stands, changes nothing
+// the reader is asked for, so updaters that never ask for it pass over it.
+TEST_F(ListFileTest, ADroppedFilesSectionChangesNoQueryOfAPass) {
+  const std::vector<Entries> plain = PassQueries(List(kWorkedExample));
+  const std::string dropped =
+      "[files_dropped]\r\n"
+      "maps\\old.map|0cc175b9c0f1b6a831c399e269772661|92eb5ffee6ae2fec3ad71c777531578f\r\n"
+      "system\\old.dll|4a8a08f09d37b73795649038408b5f33\r\n"
+      "[/files_dropped]\r\n";
+  const std::string example = kWorkedExample;
+  const std::size_t normal = example.find("[files_normal]");
+  for (const std::string& bytes :
+       {example + dropped, dropped + example, example.substr(0, normal) + dropped + example.substr(normal)}) {
+    SCOPED_TRACE(bytes);
+    EXPECT_EQ(PassQueries(List(bytes)), plain);
+    EXPECT_EQ(list_.ReadSection("files_dropped").front(),
+              "maps\\old.map|0cc175b9c0f1b6a831c399e269772661|92eb5ffee6ae2fec3ad71c777531578f");
+  }
+}
+
 TEST_F(ListFileTest, ReadSectionCases) {
   struct Case {
     std::string name;

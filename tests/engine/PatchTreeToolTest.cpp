@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "BuiltTreeTest.h"
 #include "PassHarness.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/SymbolicLinks.h"
@@ -42,33 +43,7 @@ std::vector<std::string> Downloads(const PassRecord& pass) {
   return paths;
 }
 
-class PatchTreeToolTest : public ::testing::Test {
- protected:
-  TBuildOptions Options() const {
-    TBuildOptions options;
-    options.release = release.path();
-    options.out = Out();
-    options.criticalPatterns = {"system/*"};
-    return options;
-  }
-  fs::path Out() const { return served / "upd/patch"; }
-  TBuildReport Build() { return tools::BuildTree(Options()); }
-
-  PassRecord Pass(std::int32_t lastRevision) {
-    if (!server) server = std::make_unique<NginxServer>(served.path());
-    PassSettings settings;
-    settings.patchUrls = {server->Url("upd/patch/")};
-    settings.lastRevision = lastRevision;
-    RecordingFrontEnd frontEnd;
-    RunPass(frontEnd, game.path(), settings);
-    return frontEnd.record;
-  }
-
-  TempDir release;
-  TempDir served;
-  TempDir game;
-  std::unique_ptr<NginxServer> server;
-};
+using PatchTreeToolTest = BuiltTreeTest;
 
 TEST_F(PatchTreeToolTest, RoundTripAndIncrementalRebuildFetchOnlyWhatChanged) {
   WriteFileBytes(release / "system/orv.exe", "executable");

@@ -5,6 +5,7 @@
 // channel's tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -66,6 +67,7 @@ class ReleaseChannelTest : public ::testing::Test {
     settings.listPublicKey = publicKey;
     settings.lastRevision = lastRevision;
     settings.verifiedRevision = verifiedRevision;
+    settings.listCacheFolder = listCacheFolder;
     RecordingFrontEnd frontEnd;
     RunPass(frontEnd, game.path(), settings);
     return frontEnd.record;
@@ -80,6 +82,7 @@ class ReleaseChannelTest : public ::testing::Test {
   TempDir served;
   TempDir game;
   std::string publicKey;
+  std::string listCacheFolder;  // empty: no list is kept between passes
   std::unique_ptr<NginxServer> server;
 };
 
@@ -109,6 +112,33 @@ TEST_F(ReleaseChannelTest, LiveBetaLiveFetchesOnlyTheFilesThatDifferEachWay) {
   const std::string common = ZstdName(Md5Of(std::string(30000, 'c')));
   EXPECT_TRUE(fs::equivalent(Root() / common, Root() / "channels/beta" / common));
   EXPECT_FALSE(fs::equivalent(Root() / "game.dat.bz2", Root() / "channels/beta/game.dat.bz2"));
+}
+
+// Back on live, the files only the test realm had go where the player
+// has them as it installed them, with the folders they leave empty.
+TEST_F(ReleaseChannelTest, SwitchingBackRemovesWhatOnlyTheOtherChannelHad) {
+  WriteFileBytes(release / "beta-only.dat", std::string(10000, 'n'));
+  WriteFileBytes(release / "beta-maps/x.map", "x");
+  WriteFileBytes(release / "beta-maps/y.map", "y");
+  WriteFileBytes(release / "game.dat", std::string(20000, 'b'));
+  Build("beta", 4);
+  TempDir cache;
+  listCacheFolder = cache.path().string();
+  ASSERT_EQ(FinalStatus(Pass("", -1, -1)), kAllUpdated);
+  const PassRecord toBeta = Pass("beta", -1, -1);
+  ASSERT_EQ(FinalStatus(toBeta), kAllUpdated) << ::testing::PrintToString(toBeta.failures);
+  ASSERT_EQ(ReadFileBytes(game / "beta-maps/x.map"), "x");
+  WriteFileBytes(game / "beta-maps/y.map", "the player's");
+
+  const PassRecord toLive = Pass("", -1, 10);
+  EXPECT_EQ(FinalStatus(toLive), kAllUpdated) << ::testing::PrintToString(toLive.failures);
+  EXPECT_NE(std::find(toLive.statuses.begin(), toLive.statuses.end(), "Files removed that the game no longer has: 2"),
+            toLive.statuses.end());
+  EXPECT_FALSE(fs::exists(game / "beta-only.dat"));
+  EXPECT_FALSE(fs::exists(game / "beta-maps/x.map"));
+  EXPECT_EQ(ReadFileBytes(game / "beta-maps/y.map"), "the player's");
+  EXPECT_EQ(ReadFileBytes(game / "game.dat"), std::string(20000, 'l'));
+  EXPECT_EQ(ReadFileBytes(game / "common.dat"), std::string(30000, 'c'));
 }
 
 TEST_F(ReleaseChannelTest, AListOfOneChannelIsRefusedOnAnother) {

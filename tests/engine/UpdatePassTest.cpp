@@ -7,6 +7,7 @@
 #include "PassHarness.h"
 #include "fixtures/NginxServer.h"
 #include "fixtures/PatchTree.h"
+#include "fixtures/SymbolicLinks.h"
 #include "fixtures/TempDir.h"
 #include "support/platform/FileLock.h"
 
@@ -130,16 +131,56 @@ TEST_F(UpdatePassTest, NormalFilesAreVerifiedOnlyWhenTheRevisionChangedOrAFullCh
   };
   for (const Case c : {Case{-1, false, true, 5}, Case{4, false, true, 5}, Case{5, false, false, -100},
                        Case{6, false, true, 5}, Case{2147483647, false, true, 5}, Case{5, true, true, -100}}) {
-    fs::remove(game / "normal.dat");
+    WriteFileBytes(game / "normal.dat", "x");  // changed in place: only its content tells
     PassSettings settings;
     settings.lastRevision = c.lastRevision;
     settings.fullCheck = c.fullCheck;
     const PassRecord pass = Run(settings);
     SCOPED_TRACE("last revision " + std::to_string(c.lastRevision) + (c.fullCheck ? " full check" : ""));
-    EXPECT_EQ(fs::exists(game / "normal.dat"), c.verified);
+    EXPECT_EQ(Game("normal.dat"), c.verified ? "n" : "x");
     EXPECT_EQ(FinalStatus(pass), c.verified ? "All the files have been updated" : "");
     EXPECT_EQ(pass.storedRevision, c.stored);
   }
+}
+
+// Between releases the normal files' content is not read, but each is
+// looked at: a file deleted, or a whole folder emptied, is fetched again
+// instead of "up to date" being reported over it.
+TEST_F(UpdatePassTest, ListedFilesGoneFromTheFolderAreFetchedAgainAtTheSameRevision) {
+  tree.AddFile("files_critical", "critical.dat", "c");
+  tree.AddFile("files_normal", "normal.dat", "n");
+  tree.AddFile("files_normal", "deep/a/other.dat", "o");
+  ASSERT_EQ(FinalStatus(Run()), "All the files have been updated");
+  PassSettings settings;
+  settings.lastRevision = 5;
+
+  fs::remove(game / "normal.dat");
+  WriteFileBytes(game / "deep/a/other.dat", "x");
+  const PassRecord deleted = Run(settings);
+  EXPECT_EQ(FinalStatus(deleted), "All the files have been updated") << ::testing::PrintToString(deleted.failures);
+  EXPECT_EQ(Game("normal.dat"), "n");
+  EXPECT_TRUE(Fetched(deleted, "normal.dat"));
+  EXPECT_EQ(Game("deep/a/other.dat"), "x") << "its content waits for the next release or a full check";
+  EXPECT_FALSE(Shown(deleted, "Checking deep\\a\\other.dat"));
+  EXPECT_EQ(deleted.storedRevision, -100);
+
+  for (const auto& entry : fs::directory_iterator(game.path())) fs::remove_all(entry.path());
+  const PassRecord emptied = Run(settings);
+  EXPECT_EQ(FinalStatus(emptied), "All the files have been updated") << ::testing::PrintToString(emptied.failures);
+  EXPECT_EQ(Game("critical.dat") + Game("normal.dat") + Game("deep/a/other.dat"), "cno");
+
+  // A link standing for a listed file fails its entry, and what it leads to stays.
+  if (!SymbolicLinksWork()) GTEST_SKIP() << kNoSymbolicLinks;
+  TempDir outside;
+  WriteFileBytes(outside / "target.dat", "outside");
+  fs::remove(game / "normal.dat");
+  CreateSymlink(outside / "target.dat", game / "normal.dat");
+  const PassRecord linked = Run(settings);
+  EXPECT_EQ(linked.outcome.End, TPassEnd::Failed);
+  ASSERT_EQ(linked.failures.size(), 1u);
+  EXPECT_NE(linked.failures[0].find("a link stands at " + (game / "normal.dat").string()), std::string::npos)
+      << linked.failures[0];
+  EXPECT_EQ(ReadFileBytes(outside / "target.dat"), "outside");
 }
 
 TEST_F(UpdatePassTest, BackupKeepsTheReplacedFileOnlyWhenSwitchedOn) {

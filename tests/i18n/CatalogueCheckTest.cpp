@@ -74,6 +74,7 @@ const std::set<std::string> kNeverShown = {
     "#-------- Added by OrvUpdater --------",
     "orv unpack cache 1",
     "orv revalidation cache 1",
+    "orv applied list 1",
     "Mendwright signature of ",
     "the input ",
     "the input is no folder that only this user may write",

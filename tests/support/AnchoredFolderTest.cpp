@@ -123,6 +123,34 @@ TEST_F(AnchoredFolderTest, RemovesLinksThemselvesNeverWhatTheyName) {
   ExpectOutsideUntouched();
 }
 
+// Only a folder holding nothing goes; anything else at the name stays as it
+// is, a link to an empty folder and that folder included.
+TEST_F(AnchoredFolderTest, RemovesAFolderOnlyWhenItHoldsNothing) {
+  TAnchoredFolder folder(game.path());
+  fs::create_directories(game / "empty");
+  fs::create_directories(game / "nested/inner");
+  fs::create_directories(outside / "hollow");
+  if (SymbolicLinksWork()) CreateDirectorySymlink(outside / "hollow", game / "hollow");
+  struct Case {
+    const char* path;
+    bool removed;
+  };
+  std::vector<Case> cases = {
+      {"empty", true}, {"data/deep", false}, {"nested", false}, {"missing", false}, {"data/a.dat", false}};
+  if (SymbolicLinksWork()) cases.push_back({"hollow", false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const bool existed = fs::exists(fs::symlink_status(game / c.path));
+    EXPECT_EQ(folder.RemoveEmptyFolder(c.path), c.removed);
+    EXPECT_EQ(fs::exists(fs::symlink_status(game / c.path)), existed && !c.removed);
+  }
+  EXPECT_TRUE(fs::is_directory(outside / "hollow"));
+  EXPECT_TRUE(fs::is_directory(game / "nested/inner"));
+  if (SymbolicLinksWork()) {
+    EXPECT_THROW(folder.RemoveEmptyFolder("data/out/hollow"), ELinkRefused);
+  }
+}
+
 // Held data is taken only from a file nothing else can change: a file with
 // a second name (a hard link, perhaps from outside), a link or a folder is
 // passed over, never raised, so the caller can remove it.

@@ -387,6 +387,17 @@ void TAnchoredFolder::RemoveFile(const std::string& relative) const {
     impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
 }
 
+bool TAnchoredFolder::RemoveEmptyFolder(const std::string& relative) const {
+  impl_->RequirePlain(relative);
+  impl_->LetGoBelow(relative);
+  const auto [parent, leaf] = impl_->Parent(relative);
+  struct stat st {};
+  if (::fstatat(parent.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode)) return false;
+  if (::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR) == 0) return true;
+  if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return false;
+  impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, errno);
+}
+
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
   impl_->RequirePlain(relative);
   impl_->LetGoBelow(relative);

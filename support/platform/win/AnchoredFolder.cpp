@@ -211,6 +211,24 @@ struct TAnchoredFolder::TImpl {
 
   // Removes what stands at name in parent; a folder with all it holds, a
   // link itself.
+  // What stands at relative, opened to be removed, beside its folder's
+  // handle and its name; a status IsMissing tells when nothing is there.
+  struct TRemoval {
+    THandle parent;
+    std::wstring name;
+    TOpened entry;
+  };
+  TRemoval OpenToRemove(const std::string& relative, ACCESS_MASK access) const {
+    RequirePlain(relative);
+    const TSplitPath split = SplitPath(relative);
+    THandle parent = RequireFolder(split.folder, relative);
+    std::wstring name = Widen(split.leaf);
+    TOpened entry = OpenRelative(parent.get(), name, access, kShareAll, FILE_OPEN, 0);
+    if (!NT_SUCCESS(entry.status) && !IsMissing(entry.status))
+      Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, entry.status);
+    return {std::move(parent), std::move(name), std::move(entry)};
+  }
+
   void RemoveEntry(HANDLE parent, const std::wstring& name, ULONG listed, const std::string& relative) const {
     // FILE_LIST_DIRECTORY is a file's FILE_READ_DATA: either opens.
     const TOpened entry = OpenRelative(parent, name, DELETE | FILE_LIST_DIRECTORY | FILE_WRITE_ATTRIBUTES, kShareAll,
@@ -337,18 +355,26 @@ void TAnchoredFolder::MoveIntoPlace(const std::string& from, const std::string& 
 }
 
 void TAnchoredFolder::RemoveFile(const std::string& relative) const {
-  impl_->RequirePlain(relative);
-  const TSplitPath split = SplitPath(relative);
-  const THandle parent = impl_->RequireFolder(split.folder, relative);
-  const std::wstring name = Widen(split.leaf);
-  const TOpened file = OpenRelative(parent.get(), name, DELETE | FILE_WRITE_ATTRIBUTES, kShareAll, FILE_OPEN, 0);
-  if (!NT_SUCCESS(file.status)) {
-    if (IsMissing(file.status)) return;
-    impl_->Fail(Tr("Cannot remove \"{file}\": {reason}"), relative, file.status);
-  }
-  if (IsFolder(file.handle.get()) && !IsLink(parent.get(), name, file.handle.get()))
+  const TImpl::TRemoval removal = impl_->OpenToRemove(relative, DELETE | FILE_WRITE_ATTRIBUTES);
+  if (IsMissing(removal.entry.status)) return;
+  const HANDLE file = removal.entry.handle.get();
+  if (IsFolder(file) && !IsLink(removal.parent.get(), removal.name, file))
     impl_->FailWindows(Tr("Cannot remove \"{file}\": {reason}"), relative, ERROR_ACCESS_DENIED);
-  impl_->Delete(file.handle.get(), relative);
+  impl_->Delete(file, relative);
+}
+
+bool TAnchoredFolder::RemoveEmptyFolder(const std::string& relative) const {
+  impl_->LetGoBelow(relative);
+  const TImpl::TRemoval removal = impl_->OpenToRemove(relative, DELETE | FILE_READ_ATTRIBUTES);
+  if (IsMissing(removal.entry.status)) return false;
+  const HANDLE folder = removal.entry.handle.get();
+  if (!IsFolder(folder) || IsLink(removal.parent.get(), removal.name, folder)) return false;
+  // Windows refuses to mark a folder that holds anything for deletion.
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  if (SetFileInformationByHandle(folder, FileDispositionInfo, &disposition, sizeof disposition)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_DIR_NOT_EMPTY) return false;
+  impl_->FailWindows(Tr("Cannot remove \"{file}\": {reason}"), relative, error);
 }
 
 void TAnchoredFolder::RemoveTree(const std::string& relative) const {
