@@ -9,7 +9,7 @@
 #   bench/seeds.sh [FIRST_SEED [COUNT]]      (default: 1000 and 50)
 #
 # BUILD_DIR  build folder with tests/seeded_pass_tests (default: <repo>/build).
-# ORV_SEEDED_DROPPED=1  also checks that dropped files are removed;
+# ORV_SEEDED_DROPPED=0  leaves out the check that dropped files are gone;
 # ORV_SEEDED_BUSY=0     draws no busy (503) server.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

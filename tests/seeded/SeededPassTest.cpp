@@ -38,10 +38,10 @@ std::vector<std::uint64_t> SeedsToRun() {
   return seeds;
 }
 
-// Modes the updater is known to fail on until other work lands: files a
-// release drops are never removed. Set true once they are, or
-// ORV_SEEDED_DROPPED=1 for one run; ORV_SEEDED_BUSY=0 leaves busy servers out.
-constexpr bool kDroppedFilesRemoved = false;
+// To narrow down a failing seed, one run may leave out the check that
+// dropped files are gone (ORV_SEEDED_DROPPED=0) or busy servers
+// (ORV_SEEDED_BUSY=0).
+constexpr bool kDroppedFilesRemoved = true;
 constexpr bool kBusyMirrors = true;
 
 bool Switch(const char* name, bool otherwise) {
