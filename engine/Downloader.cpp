@@ -153,21 +153,22 @@ std::string TDownloader::DownloadFailure() const {
 }
 
 bool TDownloader::DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
-                                   std::int64_t maxBytes) {
+                                   std::int64_t maxBytes, TBusyTurn busy) {
   HttpClient::Outcome outcome = HttpClient::Outcome::NotOpened;
   // Cut by a pause: asked for again, whole, once the pass goes on.
   do {
     pass_.Checkpoint();
     body.clear();
     outcome = Transfer(
-        request, [] {}, [&](const char* data, std::size_t size) { body.append(data, size); }, reportProgress, maxBytes);
+        request, [] {}, [&](const char* data, std::size_t size) { body.append(data, size); }, reportProgress, maxBytes,
+        {}, busy);
   } while (cutByPause_);
   const long status = http_.LastStatus();
   return outcome == HttpClient::Outcome::Complete && (status == 0 || (status >= 200 && status < 300));
 }
 
 bool TDownloader::DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress,
-                               std::int64_t maxBytes) {
+                               std::int64_t maxBytes, TBusyTurn busy) {
   platform::TAnchoredFolder& folder = pass_.Folder();
   std::unique_ptr<TFileStream> file;
   const auto open = [&] { file = folder.CreateNew(localFileName); };
@@ -181,7 +182,7 @@ bool TDownloader::DownloadFile(const std::string& url, const std::string& localF
   do {
     pass_.Checkpoint();
     try {
-      outcome = Transfer(request, open, write, reportProgress, maxBytes);
+      outcome = Transfer(request, open, write, reportProgress, maxBytes, {}, busy);
       if (file) file->Close();
     } catch (...) {
       file.reset();
@@ -194,7 +195,7 @@ bool TDownloader::DownloadFile(const std::string& url, const std::string& localF
       RemoveQuietly(folder, localFileName);
     }
   } while (cutByPause_);
-  return outcome != HttpClient::Outcome::NotOpened && outcome != HttpClient::Outcome::BadUrl;
+  return !turnedAway_ && outcome != HttpClient::Outcome::NotOpened && outcome != HttpClient::Outcome::BadUrl;
 }
 
 }  // namespace orv

@@ -36,21 +36,22 @@ class TDownloader {
  public:
   explicit TDownloader(TPassContext& pass);
 
-  // File names are relative to the game folder and "/"-separated. A body
-  // longer than maxBytes is cut off and discarded, and the download counts
-  // as failed.
-  bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress,
-                    std::int64_t maxBytes);
-  // Downloads into memory; false when the body did not arrive whole or the
-  // server answered with an error status.
-  bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
-                        std::int64_t maxBytes);
-  using TBodySink = std::function<void(const char* data, std::size_t size)>;
   // What a transfer does when the server answers that it is busy (503,
   // 429): waits as it asks, or with a growing back-off, and asks again,
   // until the waits pass the pass's BusyBound; or leaves at once, for
   // another server to be asked.
   enum class TBusyTurn { WaitOut, Leave };
+
+  // File names are relative to the game folder and "/"-separated. A body
+  // longer than maxBytes is cut off and discarded, and the download counts
+  // as failed, as does a busy server's answer.
+  bool DownloadFile(const std::string& url, const std::string& localFileName, bool reportProgress,
+                    std::int64_t maxBytes, TBusyTurn busy = TBusyTurn::WaitOut);
+  // Downloads into memory; false when the body did not arrive whole or the
+  // server answered with an error status.
+  bool DownloadToMemory(const HttpClient::Request& request, std::string& body, bool reportProgress,
+                        std::int64_t maxBytes, TBusyTurn busy = TBusyTurn::WaitOut);
+  using TBodySink = std::function<void(const char* data, std::size_t size)>;
   // maxBytes bounds the whole file: a partial answer's body may take what
   // is left of it after the byte the answer starts at, a whole one all of
   // it. The file gauge starts at the bytes the request skips. beforeClosed runs

@@ -1,6 +1,7 @@
 #include "engine/ListSource.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "engine/DeltaPatcher.h"
@@ -35,6 +36,9 @@ class EListUnusable : public Exception {
   using Exception::Exception;
 };
 
+// A server that answered it is busy, left for now while others are asked.
+class EListServerBusy : public std::exception {};
+
 }  // namespace
 
 TListSource::TListSource(TPassContext& pass, TDownloader& downloads, TPatchServers& servers)
@@ -43,22 +47,34 @@ TListSource::TListSource(TPassContext& pass, TDownloader& downloads, TPatchServe
 std::optional<TObtainedList> TListSource::ObtainList() {
   // Every server is asked: a lagging mirror must not hold players back
   // while another has the newer release.
+  // A busy server is left while others may answer, and waited for only when
+  // none of them gave a list: a mirror that stays busy must not hold up
+  // every pass by the whole of the busy bound.
   std::optional<TServerList> chosen;
   std::vector<std::string> causes;
-  for (std::size_t server = 0; server < servers_.Count(); ++server) {
+  std::vector<std::size_t> busy;
+  const auto ask = [&](std::size_t server, TDownloader::TBusyTurn turn) {
     try {
-      TServerList list = ListFrom(server);
-      if (chosen && list.revision <= chosen->revision) continue;
+      TServerList list = ListFrom(server, turn);
+      if (chosen && list.revision <= chosen->revision) return;
       chosen = std::move(list);
       servers_.ChooseListServer(server);
     } catch (const ECancelled&) {
       throw;
+    } catch (const EListServerBusy&) {
+      busy.push_back(server);
     } catch (const EListSignatureError& error) {
       causes.push_back(error.what());
     } catch (const EListUnusable& error) {
       causes.push_back(error.what());
     }
-  }
+  };
+  const bool others = servers_.Count() > 1;
+  for (std::size_t server = 0; server < servers_.Count(); ++server)
+    ask(server, others ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut);
+  if (!chosen)
+    for (const std::size_t server : std::vector<std::size_t>(std::exchange(busy, {})))
+      ask(server, TDownloader::TBusyTurn::WaitOut);
   if (!chosen) {
     pass_.ShowStatus(UpdateFailedText());
     for (const std::string& cause : causes) pass_.ReportFailure(cause);
@@ -71,10 +87,12 @@ std::optional<TObtainedList> TListSource::ObtainList() {
   return std::move(chosen->list);
 }
 
-TListSource::TServerList TListSource::ListFrom(std::size_t server) {
+TListSource::TServerList TListSource::ListFrom(std::size_t server, TDownloader::TBusyTurn busy) {
   const std::string url = servers_.BaseUrl(server) + kListName + ".bz2";
   std::string packed;
-  const TFetched fetched = FetchList(url, packed, true, pass_.Options().MaxListSize, true);
+  const TFetched fetched = FetchList(url, packed, true, pass_.Options().MaxListSize, true, busy);
+  if (fetched == TFetched::Failed && busy == TDownloader::TBusyTurn::Leave && downloads_.TurnedAway())
+    throw EListServerBusy();
   if (fetched == TFetched::Failed) {
     if (downloads_.Http().LastStatus() == 0) servers_.MarkUnreachable(server);
     throw EListUnusable(
@@ -170,12 +188,12 @@ const TRevalidationCache* TListSource::FetchedLists() {
 }
 
 TListSource::TFetched TListSource::FetchList(const std::string& url, std::string& body, bool reportProgress,
-                                             std::int64_t maxBytes, bool ask) {
+                                             std::int64_t maxBytes, bool ask, TDownloader::TBusyTurn busy) {
   HttpClient::Request request;
   request.url = url;
   request.fresh = true;  // a cache on the way must not hand out an older release's list
   TListRevalidation kept(FetchedLists(), request, maxBytes, ask);
-  const bool arrived = downloads_.DownloadToMemory(request, body, reportProgress, maxBytes);
+  const bool arrived = downloads_.DownloadToMemory(request, body, reportProgress, maxBytes, busy);
   if (!kept.Settle(downloads_.Http().LastAnswer(), arrived, body)) return TFetched::Failed;
   return kept.Reused() ? TFetched::Kept : TFetched::Arrived;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/Downloader.h"
 #include "engine/PackedList.h"
 #include "support/ListSignature.h"
 #include "support/RevalidationCache.h"
@@ -16,7 +17,6 @@ namespace orv {
 
 class TDeltaPatcher;
 class TSideList;
-class TDownloader;
 class TPassContext;
 class TPatchServers;
 
@@ -50,14 +50,16 @@ class TListSource {
     TObtainedList list;
     std::int32_t revision = 0;
   };
-  // One server's list; raises what makes it unusable.
-  TServerList ListFrom(std::size_t server);
+  // One server's list; raises what makes it unusable. busy: whether a busy
+  // server is waited for, or left at once (EListServerBusy).
+  TServerList ListFrom(std::size_t server, TDownloader::TBusyTurn busy);
   // listKept: the packed list is the copy kept by the last pass.
   TServerList JudgedList(const std::string& packed, const std::string& url, bool listKept);
   enum class TFetched { Failed, Arrived, Kept };
   // The whole body of url into body; with ask, the server is asked only
   // whether it changed since the copy kept, which is then taken.
-  TFetched FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes, bool ask);
+  TFetched FetchList(const std::string& url, std::string& body, bool reportProgress, std::int64_t maxBytes, bool ask,
+                     TDownloader::TBusyTurn busy = TDownloader::TBusyTurn::WaitOut);
   // Drops the kept copies of url and its signature.
   void ForgetList(const std::string& url);
   // listKept: the signature's kept copy may stand in for it too. Returns

@@ -42,14 +42,17 @@ void TSelfUpdate::CheckSelf(const std::string& entry) {
     return;
   }
   // From each server in turn, as a listed file: a mirror that sends it
-  // damaged, cut or with an error status leaves the next one to try.
+  // damaged, cut or with an error status leaves the next one to try, and a
+  // busy one is waited for only when it is the last.
   std::string cause;
   for (std::size_t attempt = 0; attempt < servers_.Count(); ++attempt) {
     const std::size_t server = servers_.InTurn(attempt);
     if (servers_.Unreachable(server)) continue;
     const std::string packed = pass_.Work().NewName(".bz2");
+    const bool othersLeft = attempt + 1 < servers_.Count();
     if (!downloads_.DownloadFile(servers_.BaseUrl(server) + UrlPathText(name) + ".bz2", packed, true,
-                                 BodyLimit(SizeField(fields, entry))))
+                                 BodyLimit(SizeField(fields, entry)),
+                                 othersLeft ? TDownloader::TBusyTurn::Leave : TDownloader::TBusyTurn::WaitOut))
       continue;
     try {
       InstallSelf(packed, name, fields[1]);

@@ -108,6 +108,23 @@ TEST_F(BusyServerTest, BusyServerIsLeftForTheNextMirror) {
     EXPECT_EQ(Server().Requests(std::string("upd/patch/") + name + ".bz2"), 1) << name;
 }
 
+// A mirror busy for everything, its list included, and asking for a
+// minute: while the next server gives a list, the busy one is not waited
+// for, so a mirror that stays busy does not hold up every pass.
+TEST_F(BusyServerTest, BusyListServerIsNotWaitedForWhileAnotherGivesTheList) {
+  AddFiles({"a.dat", "b.dat"});
+  FaultServer busy(served.path());
+  busy.SetFaultForAll(Fault{Fault::Kind::Busy, 0, {"60"}, 0});
+
+  const PassRecord pass = Run(Settings({busy.Url("upd/patch/"), PatchUrl()}));
+
+  EXPECT_EQ(FinalStatus(pass), kAllUpdated);
+  EXPECT_TRUE(pass.failures.empty()) << pass.failures.front();
+  ExpectInstalled({"a.dat", "b.dat"});
+  EXPECT_EQ(busy.Requests("upd/patch/files.lst.bz2"), 1) << "the busy list server was asked again";
+  EXPECT_EQ(Server().Requests("upd/patch/files.lst.bz2"), 1);
+}
+
 // A pause while the pass waits for a busy server ends the wait: the
 // transfers are closed, and going on asks the server again.
 TEST_F(BusyServerTest, PauseDuringTheWaitForABusyServerThenGoingOn) {

@@ -338,13 +338,15 @@ TEST_F(LauncherWindowTest, ARevisionThatCannotBeStoredIsStillUsedByTheNextPass) 
 
 TEST_F(LauncherWindowTest, AStoredRevisionOfAnotherKindIsShownAndStartUpGoesOn) {
   WriteFileBytes(SettingsFile(), "[Updater]\nRevision=@ByteArray(3)\n");
+  WriteFileBytes(game / "textures" / "sky.tex", "damaged");
   Open();
   ASSERT_EQ(errors.messages.size(), 1u);
   EXPECT_TRUE(errors.messages[0].contains("neither text nor a number")) << errors.messages[0].toStdString();
   EXPECT_TRUE(window->isVisible());
   WaitForPass();
-  // The pass started from revision 0, so revision 0 was not newer: normal files unchecked.
-  EXPECT_FALSE(fs::exists(game / "textures" / "sky.tex"));
+  // The pass started from revision 0, so revision 0 was not newer: normal
+  // files are looked at, not checked.
+  EXPECT_EQ(ReadFileBytes(game / "textures" / "sky.tex"), "damaged");
   EXPECT_EQ(ReadFileBytes(game / "system" / "core.dll"), "core v2");
 }
 
