@@ -135,8 +135,12 @@ TEST_F(AnchoredFolderTest, RemovesAFolderOnlyWhenItHoldsNothing) {
     const char* path;
     bool removed;
   };
-  std::vector<Case> cases = {
-      {"empty", true}, {"data/deep", false}, {"nested", false}, {"missing", false}, {"data/a.dat", false}};
+  // data/deep holds only links, so it is empty where links cannot be made.
+  std::vector<Case> cases = {{"empty", true},
+                             {"data/deep", !SymbolicLinksWork()},
+                             {"nested", false},
+                             {"missing", false},
+                             {"data/a.dat", false}};
   if (SymbolicLinksWork()) cases.push_back({"hollow", false});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
